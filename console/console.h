@@ -1,0 +1,113 @@
+// The console layer: the only way zerak and zhelp reach the screen, the
+// keyboard, the clock, the speaker and the command interpreter. An 80x25 screen
+// of CP437 cells with PC colour attributes, kept here and shown on the host
+// terminal; keys read without echo; tones; commands run on a pseudo-terminal.
+// Nothing outside console/ touches the terminal or the system directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A text: CP437 bytes, one byte per character, positions counted from 1.
+using Text = std::string;
+
+// One key: the character code (1-255), or 255 + the scan code for a key that
+// gives no character (F3 is 316, Up 327).
+using KeyCode = std::int16_t;
+
+// The size of the console, the one place that names it.
+constexpr int screenRows = 25;
+constexpr int screenColumns = 80;
+
+// ---- Opening the console -------------------------------------------------
+
+// zerak: takes the host terminal over (raw keys, its screen cleared to light
+// grey on black after its contents went to the scrollback), the cursor as on
+// a full screen. Writes one line to standard error and exits with status 1
+// when standard input or output is no terminal or the terminal is smaller
+// than 80x25.
+void openHostConsole();
+
+// zhelp: writes into a screen that another program drew (usually zerak's
+// emulation of it): nothing is cleared, only what is written is sent, the
+// cursor starts where the terminal's cursor stands and the cell under it has
+// the attribute that zerak reports (7 on another terminal).
+void openGuestConsole();
+
+// ---- Screen (rows 1-25, columns 1-80) --------------------------------------
+
+void hideKeyLine();
+void clearScreen();
+void setColours(int foreground, int background);
+void moveCursor(int row, int column);
+void setCursorVisible(bool visible);
+void setCursorShape(int startLine, int stopLine);
+int cursorRow();
+int cursorColumn();
+int readScreenAttribute(int row, int column);
+void writeText(const Text& text);
+void writeNumber(long number);
+void newLine();
+
+// ---- Keyboard, clock and sound ---------------------------------------------
+
+Text pollKey();
+bool keyWaiting();
+// Sleeps until a key is waiting (true) or timeoutMilliseconds have passed
+// (false); a negative timeout waits for a key only. Never spins.
+bool waitForKey(int timeoutMilliseconds);
+Text currentDate();
+Text currentTime();
+// Milliseconds until currentTime's text next changes (at least 1).
+int millisecondsUntilTimeChanges();
+void beep(int frequency, double duration);
+
+// ---- Command interpreter and program end -----------------------------------
+
+void runCommand(const Text& commandLine);
+[[noreturn]] void endProgram();
+// The error report: "Error", a space, the number and where it happened, then
+// the program ends with a non-zero status and the terminal restored.
+[[noreturn]] void failWithError(int errorNumber, const char* place);
+
+// ---- Text operations ---------------------------------------------------------
+
+Text upperCase(const Text& text);
+int findText(int start, const Text& text, const Text& pattern);
+int findAnyOf(int start, const Text& text, const Text& characterSet);
+Text leftPart(const Text& text, int n);
+Text rightPart(const Text& text, int n);
+Text midPart(const Text& text, int start);
+Text midPart(const Text& text, int start, int n);
+int textLength(const Text& text);
+int charCode(const Text& text);
+Text charFromCode(int code);
+Text spaces(int n);
+
+// ---- For tests: the in-memory console ----------------------------------------
+// An 80x25 console with no terminal behind it: the renderer's bytes are kept
+// for inspection, keys come from a queue, time from a settable clock, commands
+// go to a recording function, beeps are counted.
+
+void openMemoryConsole();
+// Queues one key as pollKey returns it: one character, or "\0" + scan code.
+void queueTestKey(const Text& keyText);
+// Queues raw terminal bytes, decoded as the host terminal's would be.
+void queueTestInput(const std::string& bytes);
+// Sets the clock: local date and time, hundredths of a second included.
+void setTestTime(int year, int month, int day, int hour, int minute, int second,
+                 int hundredths);
+// Called whenever a wait would block in the memory console; it may queue keys
+// or set the time. Without one, a wait for a key with none queued aborts the
+// test, and a wait with a timeout moves the clock on by the timeout.
+void setTestIdleHook(void (*hook)());
+void setTestCommandRunner(void (*runner)(const Text& commandLine));
+int testBeepCount();
+int readScreenCharacter(int row, int column);
+Text screenRowText(int row);  // the 80 codes of one row
+bool cursorIsVisible();
+int cursorShapeStart();
+int cursorShapeStop();
+bool wrapIsPending();
+// The bytes the renderer sent since the last call (UTF-8, as to a terminal).
+std::string takeTestOutput();

@@ -1,0 +1,24 @@
+// The code page 437 character set: the glyph of every code 0-255 as a Unicode
+// character, and the way back. Used where the console meets UTF-8: the
+// renderer, the key decoder and the command runner.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The Unicode character shown for each CP437 code, control codes included
+// (code 1 is U+263A); code 0 shows as a space.
+extern const char32_t cp437ToUnicode[256];
+
+// The CP437 code for a Unicode character, or -1 when the code page has none.
+// ASCII maps to itself; a few look-alikes (Greek beta, micro sign, ...) map
+// to their CP437 glyphs.
+int unicodeToCp437(char32_t character);
+
+// Appends the UTF-8 form of a Unicode character to out.
+void appendUtf8(std::string& out, char32_t character);
+
+// CP437 text to UTF-8 (every code as its glyph, controls as their own byte
+// when keepControls is set, as a command line needs), and UTF-8 to CP437
+// (characters without a code become '?').
+std::string cp437TextToUtf8(const std::string& text, bool keepControls);
+std::string utf8TextToCp437(const std::string& text);

@@ -1,0 +1,35 @@
+// Command entry: the key reader with its status-line clock, the line editor,
+// multi-command entry, and the history of lines run. CommandQueue and
+// CommandHistory are program-wide tables owned here.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+
+constexpr int commandQueueSize = 50;
+constexpr int commandHistorySize = 50;
+
+// Slots 1-50 (index 0 unused, so slot numbers read as in the tables).
+extern Text CommandQueue[commandQueueSize + 1];
+extern Text CommandHistory[commandHistorySize + 1];
+extern std::int16_t historyCount;
+extern std::int16_t historyPosition;
+// 0 overwrite (the start value), 1 insert.
+extern std::int16_t insertMode;
+
+// Key reader.
+KeyCode readKeyWithClock();
+void setCursorForMode(int row, int column, int mode);
+
+// Line editor.
+Text editLine(const Text& initialText, int maxLength, int startPosition);
+void redrawLine(int row, int column, int width, int cursorPosition, const Text& text);
+
+// Multi-command entry: fills CommandQueue from slot 1, returns the count.
+int enterCommands();
+
+// Command history.
+void addToHistory(const Text& line);
+Text recallPrevious();
+Text recallNext();
