@@ -1,0 +1,630 @@
+// Running a command: the interpreter named by COMSPEC on a pseudo-terminal of
+// its own, its output emulated into the console's cells, the user's keys
+// passed to it, keys it left unread brought back to the keyboard, the folder
+// it finished in taken on, and the failures to start it reported by number.
+// Only this file knows pseudo-terminals and the emulator.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <vterm.h>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/internal.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int folderReportDescriptor = 9;  // zcmd writes the final folder here
+constexpr int commandLineLimit = 124;
+constexpr int frameMilliseconds = 16;
+constexpr const char* commandTerminalType = "xterm-256color";
+
+// An owned file descriptor.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { reset(); }
+    void reset(int descriptor = -1) {
+        if (fd >= 0) close(fd);
+        fd = descriptor;
+    }
+};
+
+// ---- Colours: the emulator's pen as a PC attribute ------------------------
+
+constexpr int ansiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int pcRgb[16][3] = {
+    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
+};
+
+int nearestPcColour(int red, int green, int blue) {
+    int best = 0;
+    long bestDistance = -1;
+    for (int colour = 0; colour < 16; ++colour) {
+        long dr = red - pcRgb[colour][0], dg = green - pcRgb[colour][1], db = blue - pcRgb[colour][2];
+        long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = colour;
+        }
+    }
+    return best;
+}
+
+// The xterm 256-colour palette's entries 16-255 as RGB.
+void xtermColourRgb(int index, int& red, int& green, int& blue) {
+    if (index >= 232) {
+        red = green = blue = 8 + 10 * (index - 232);
+        return;
+    }
+    static constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+    index -= 16;
+    red = levels[index / 36];
+    green = levels[(index / 6) % 6];
+    blue = levels[index % 6];
+}
+
+// -1 stands for the default colour.
+int pcColourOf(const VTermColor& colour) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) {
+        int index = colour.indexed.idx;
+        if (index < 8) return ansiToPc[index];
+        if (index < 16) return ansiToPc[index - 8] + 8;
+        int red, green, blue;
+        xtermColourRgb(index, red, green, blue);
+        return nearestPcColour(red, green, blue);
+    }
+    return nearestPcColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
+}
+
+// ---- One running command ---------------------------------------------------
+
+struct Pen {
+    int foreground = -1;  // PC colour or -1 for the default
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+};
+
+struct Emulation {
+    VTerm* terminal = nullptr;
+    VTermState* state = nullptr;
+    int defaultForeground = 7;
+    int defaultBackground = 0;
+    Pen pen;
+    std::uint8_t penAttribute = 7;
+    int utf8Pending = 0;        // bytes still to come of a UTF-8 character
+    std::string utf8Sequence;   // its bytes so far
+    std::string filtered;
+    std::string repliesToSend;  // what the emulator owes the command
+    bool alternateScreen = false;
+    Cell savedCells[screenRows][screenColumns];
+    int masterDescriptor = -1;
+};
+
+Emulation emulation;
+
+void updatePenAttribute() {
+    const Pen& pen = emulation.pen;
+    int foreground = pen.foreground < 0 ? emulation.defaultForeground : pen.foreground;
+    int background = pen.background < 0 ? emulation.defaultBackground : pen.background;
+    if (pen.bold && foreground < 8) foreground += 8;
+    if (pen.reverse) {
+        int swapped = foreground;
+        foreground = background;
+        background = swapped;
+    }
+    emulation.penAttribute = static_cast<std::uint8_t>((pen.blink ? 128 : 0) + 16 * (background & 7) +
+                                                       (foreground & 15));
+}
+
+int onGlyph(VTermGlyphInfo* info, VTermPos position, void*) {
+    if (position.row < 0 || position.row >= screenRows || position.col < 0 || position.col >= screenColumns)
+        return 1;
+    int code = info->chars[0] ? unicodeToCp437(info->chars[0]) : ' ';
+    if (code < 0) code = '?';
+    putCell(position.row + 1, position.col + 1, static_cast<std::uint8_t>(code), emulation.penAttribute);
+    for (int extra = 1; extra < info->width && position.col + extra < screenColumns; ++extra)
+        putCell(position.row + 1, position.col + 1 + extra, ' ', emulation.penAttribute);
+    return 1;
+}
+
+bool clipRect(VTermRect& rect) {
+    if (rect.start_row < 0) rect.start_row = 0;
+    if (rect.start_col < 0) rect.start_col = 0;
+    if (rect.end_row > screenRows) rect.end_row = screenRows;
+    if (rect.end_col > screenColumns) rect.end_col = screenColumns;
+    return rect.start_row < rect.end_row && rect.start_col < rect.end_col;
+}
+
+int onErase(VTermRect rect, int, void*) {
+    if (!clipRect(rect)) return 1;
+    for (int row = rect.start_row; row < rect.end_row; ++row)
+        fillCells(row + 1, rect.start_col + 1, rect.end_col, ' ', emulation.penAttribute);
+    return 1;
+}
+
+int onMoveRect(VTermRect destination, VTermRect source, void*) {
+    if (!clipRect(destination) || !clipRect(source)) return 1;
+    int height = destination.end_row - destination.start_row;
+    int width = destination.end_col - destination.start_col;
+    if (source.end_row - source.start_row < height) height = source.end_row - source.start_row;
+    if (source.end_col - source.start_col < width) width = source.end_col - source.start_col;
+    bool downwards = destination.start_row > source.start_row;
+    for (int i = 0; i < height; ++i) {
+        int k = downwards ? height - 1 - i : i;
+        std::memmove(&screen.cells[destination.start_row + k][destination.start_col],
+                     &screen.cells[source.start_row + k][source.start_col], sizeof(Cell) * width);
+        screen.rowChanged[destination.start_row + k] = true;
+    }
+    return 1;
+}
+
+int onScrollRect(VTermRect rect, int downward, int rightward, void*) {
+    // Whole-width scrolls go to the terminal as real scrolls; the rest the
+    // emulator breaks into moves and erases.
+    if (rightward != 0 || rect.start_col != 0 || rect.end_col != screenColumns) return 0;
+    if (!clipRect(rect)) return 1;
+    scrollRows(rect.start_row + 1, rect.end_row, downward, emulation.penAttribute);
+    return 1;
+}
+
+int onMoveCursor(VTermPos position, VTermPos, int, void*) {
+    if (position.row >= 0 && position.row < screenRows) screen.row = position.row + 1;
+    if (position.col >= 0 && position.col < screenColumns) screen.column = position.col + 1;
+    screen.wrapPending = false;
+    return 1;
+}
+
+int onPenAttribute(VTermAttr attribute, VTermValue* value, void*) {
+    Pen& pen = emulation.pen;
+    switch (attribute) {
+    case VTERM_ATTR_BOLD: pen.bold = value->boolean; break;
+    case VTERM_ATTR_BLINK: pen.blink = value->boolean; break;
+    case VTERM_ATTR_REVERSE: pen.reverse = value->boolean; break;
+    case VTERM_ATTR_FOREGROUND: pen.foreground = pcColourOf(value->color); break;
+    case VTERM_ATTR_BACKGROUND: pen.background = pcColourOf(value->color); break;
+    default: return 1;
+    }
+    updatePenAttribute();
+    return 1;
+}
+
+void switchScreens(bool alternate) {
+    if (alternate == emulation.alternateScreen) return;
+    if (alternate) {
+        std::memcpy(emulation.savedCells, screen.cells, sizeof screen.cells);
+        for (int row = 1; row <= screenRows; ++row)
+            fillCells(row, 1, screenColumns, ' ', emulation.penAttribute);
+    } else {
+        std::memcpy(screen.cells, emulation.savedCells, sizeof screen.cells);
+        markAllChanged();
+    }
+    emulation.alternateScreen = alternate;
+}
+
+int onTerminalProperty(VTermProp property, VTermValue* value, void*) {
+    switch (property) {
+    case VTERM_PROP_CURSORVISIBLE: screen.cursorVisible = value->boolean; break;
+    case VTERM_PROP_CURSORSHAPE:
+        if (value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE) {
+            screen.shapeStart = 6;
+            screen.shapeStop = 7;
+        } else {
+            screen.shapeStart = 0;
+            screen.shapeStop = 7;
+        }
+        break;
+    case VTERM_PROP_ALTSCREEN: switchScreens(value->boolean); break;
+    default: break;
+    }
+    return 1;
+}
+
+int onBell(void*) {
+    ringTerminalBell();
+    return 1;
+}
+
+// A console of ours asks for the attribute under its cursor with CSI = 437 n.
+int onUnknownCsi(const char* leader, const long arguments[], int argumentCount, const char*,
+                 char command, void*) {
+    if (!leader || std::strcmp(leader, "=") != 0 || command != 'n' || argumentCount < 1 ||
+        CSI_ARG(arguments[0]) != 437)
+        return 0;
+    int row = screen.row, column = screen.column;
+    std::string reply = "\033[=437;" + std::to_string(screen.cells[row - 1][column - 1].attribute) + "n";
+    emulation.repliesToSend += reply;
+    return 1;
+}
+
+void onEmulatorOutput(const char* bytes, size_t length, void*) {
+    emulation.repliesToSend.append(bytes, length);
+}
+
+const VTermStateCallbacks stateCallbacks = {
+    onGlyph, onMoveCursor, onScrollRect, onMoveRect, onErase, nullptr,
+    onPenAttribute, onTerminalProperty, onBell, nullptr, nullptr,
+};
+
+const VTermParserCallbacks fallbackCallbacks = {
+    nullptr, nullptr, nullptr, onUnknownCsi, nullptr, nullptr, nullptr,
+};
+
+void startEmulation(int masterDescriptor) {
+    emulation.masterDescriptor = masterDescriptor;
+    emulation.terminal = vterm_new(screenRows, screenColumns);
+    vterm_set_utf8(emulation.terminal, 1);
+    emulation.state = vterm_obtain_state(emulation.terminal);
+    // Reset first: it erases through the callbacks, which must not reach the cells.
+    vterm_state_reset(emulation.state, 1);
+    vterm_state_set_callbacks(emulation.state, &stateCallbacks, nullptr);
+    vterm_state_set_unrecognised_fallbacks(emulation.state, &fallbackCallbacks, nullptr);
+    vterm_output_set_callback(emulation.terminal, onEmulatorOutput, nullptr);
+    emulation.defaultForeground = screen.attribute & 15;
+    emulation.defaultBackground = (screen.attribute >> 4) & 7;
+    emulation.pen = Pen();
+    emulation.pen.blink = (screen.attribute & 128) != 0;
+    updatePenAttribute();
+    emulation.utf8Pending = 0;
+    emulation.utf8Sequence.clear();
+    emulation.alternateScreen = false;
+    emulation.repliesToSend.clear();
+    // The command starts at the console's cursor, in the current colours.
+    std::string start = "\033[" + std::to_string(cursorRow()) + ";" + std::to_string(cursorColumn()) + "H";
+    if (screen.attribute & 128) start += "\033[5m";
+    vterm_input_write(emulation.terminal, start.data(), start.size());
+}
+
+void stopEmulation() {
+    if (emulation.alternateScreen) switchScreens(false);
+    vterm_free(emulation.terminal);
+    emulation.terminal = nullptr;
+    emulation.state = nullptr;
+}
+
+// Characters without a CP437 code become "?" before the emulator sees them,
+// so that each takes one cell; the bytes of the rest pass unchanged.
+void feedEmulator(const char* bytes, size_t length) {
+    bool plain = emulation.utf8Pending == 0;
+    for (size_t i = 0; plain && i < length; ++i) plain = static_cast<unsigned char>(bytes[i]) < 0x80;
+    if (plain) {
+        vterm_input_write(emulation.terminal, bytes, length);
+        return;
+    }
+    std::string& out = emulation.filtered;
+    out.clear();
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (emulation.utf8Pending > 0) {
+            if ((byte & 0xC0) == 0x80) {
+                emulation.utf8Sequence += static_cast<char>(byte);
+                if (--emulation.utf8Pending == 0) {
+                    const std::string& sequence = emulation.utf8Sequence;
+                    unsigned char lead = static_cast<unsigned char>(sequence[0]);
+                    char32_t character = sequence.size() == 2 ? (lead & 0x1F)
+                                         : sequence.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
+                    for (size_t k = 1; k < sequence.size(); ++k)
+                        character = (character << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
+                    if (unicodeToCp437(character) >= 128) out += sequence;
+                    else out += '?';
+                }
+                continue;
+            }
+            out += '?';  // a broken character
+            emulation.utf8Pending = 0;
+        }
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else if (byte >= 0xC2 && byte <= 0xF4) {
+            emulation.utf8Pending = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+            emulation.utf8Sequence.assign(1, static_cast<char>(byte));
+        } else {
+            out += '?';
+        }
+    }
+    vterm_input_write(emulation.terminal, out.data(), out.size());
+}
+
+// ---- Starting the interpreter -----------------------------------------------
+
+int errorNumberForStart(int error, const char* path) {
+    switch (error) {
+    case ENOENT: {
+        std::string folder = path;
+        size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || slash == 0) return 53;
+        struct stat status{};
+        return stat(folder.substr(0, slash).c_str(), &status) == 0 ? 53 : 76;
+    }
+    case ENOTDIR: return 76;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return 75;
+    case EMFILE:
+    case ENFILE: return 67;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN: return 7;
+    default: return 51;
+    }
+}
+
+std::string executableFolder() {
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return std::string();
+    std::string folder(path, static_cast<size_t>(length));
+    size_t slash = folder.rfind('/');
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash);
+}
+
+std::vector<std::string> commandEnvironment() {
+    std::vector<std::string> variables;
+    std::string folder = executableFolder();
+    bool pathSeen = false;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string variable = *entry;
+        if (variable.rfind("TERM=", 0) == 0 || variable.rfind("ZERAK_FOLDER_FD=", 0) == 0) continue;
+        if (variable.rfind("PATH=", 0) == 0) {
+            pathSeen = true;
+            std::string value = variable.substr(5);
+            std::string padded = ":" + value + ":";
+            if (!folder.empty() && padded.find(":" + folder + ":") == std::string::npos)
+                variable += value.empty() ? folder : ":" + folder;
+        }
+        variables.push_back(variable);
+    }
+    if (!pathSeen && !folder.empty()) variables.push_back("PATH=/usr/local/bin:/usr/bin:/bin:" + folder);
+    variables.push_back(std::string("TERM=") + commandTerminalType);
+    variables.push_back("ZERAK_FOLDER_FD=" + std::to_string(folderReportDescriptor));
+    return variables;
+}
+
+void writeAll(int descriptor, std::string& pending) {
+    while (!pending.empty()) {
+        ssize_t n = write(descriptor, pending.data(), pending.size());
+        if (n > 0) pending.erase(0, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else break;  // full: the rest goes with the next turn of the loop
+    }
+}
+
+// Keys the command left unread are still in the pseudo-terminal's queue; with
+// the line discipline made non-canonical they can be read back.
+void recoverTypeAhead(int slaveDescriptor) {
+    struct termios modes{};
+    if (tcgetattr(slaveDescriptor, &modes) != 0) return;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    if (tcsetattr(slaveDescriptor, TCSANOW, &modes) != 0) return;
+    int flags = fcntl(slaveDescriptor, F_GETFL);
+    fcntl(slaveDescriptor, F_SETFL, flags | O_NONBLOCK);
+    int quietReads = 0;
+    while (quietReads < 3) {
+        char bytes[4096];
+        ssize_t n = read(slaveDescriptor, bytes, sizeof bytes);
+        if (n > 0) {
+            keyDecoder().feed(bytes, static_cast<size_t>(n), monotonicMilliseconds());
+            quietReads = 0;
+        } else {
+            ++quietReads;
+            struct timespec pause = {0, 20 * 1000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
+void takeOnFolder(int reportDescriptor) {
+    std::string report;
+    char bytes[4096];
+    ssize_t n;
+    while ((n = read(reportDescriptor, bytes, sizeof bytes)) > 0) report.append(bytes, static_cast<size_t>(n));
+    while (!report.empty() && report.back() == '\n') report.pop_back();
+    size_t lineStart = report.rfind('\n');
+    std::string folder = lineStart == std::string::npos ? report : report.substr(lineStart + 1);
+    if (folder.empty() || folder[0] != '/') return;
+    if (chdir(folder.c_str()) == 0) setenv("PWD", folder.c_str(), 1);
+}
+
+struct SavedConsole {
+    int row, column;
+    bool wrapPending;
+    std::uint8_t attribute;
+    bool cursorVisible;
+    int shapeStart, shapeStop;
+};
+
+void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool interactive) {
+    std::vector<std::string> arguments = {interpreter};
+    if (!interactive) {
+        arguments.push_back("/C");
+        arguments.push_back(cp437TextToUtf8(line, true));
+    }
+    std::vector<std::string> variables = commandEnvironment();
+    std::vector<char*> argv, envp;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    int master = -1, slave = -1;
+    struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+        failWithError(errno == EMFILE || errno == ENFILE ? 67 : 51, "runCommand");
+    Descriptor masterSide(master), slaveSide(slave);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+
+    int reportPipe[2], errorPipe[2];
+    if (pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) failWithError(67, "runCommand");
+    Descriptor reportRead(reportPipe[0]), reportWrite(reportPipe[1]);
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) failWithError(67, "runCommand");
+    Descriptor errorRead(errorPipe[0]), errorWrite(errorPipe[1]);
+
+    pid_t child = fork();
+    if (child < 0) failWithError(7, "runCommand");
+    if (child == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        if (reportPipe[1] == folderReportDescriptor) fcntl(folderReportDescriptor, F_SETFD, 0);
+        else dup2(reportPipe[1], folderReportDescriptor);
+        struct sigaction standard{};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        for (int number = 1; number < NSIG; ++number) sigaction(number, &standard, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        int error = errno;
+        ssize_t ignored = write(errorPipe[1], &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    runningCommandGroup = child;
+    reportWrite.reset();
+    errorWrite.reset();
+    int startError = 0;
+    ssize_t got;
+    do got = read(errorRead.fd, &startError, sizeof startError);
+    while (got < 0 && errno == EINTR);
+    if (got == static_cast<ssize_t>(sizeof startError)) {
+        int status;
+        waitpid(child, &status, 0);
+        runningCommandGroup = 0;
+        failWithError(errorNumberForStart(startError, argv[0]), "runCommand");
+    }
+
+    startEmulation(master);
+    std::string keysToSend;
+    bool keysSent = false;
+    bool exited = false;
+    bool frameDue = false;
+    long long lastFrame = monotonicMilliseconds();
+    int input = terminalInputDescriptor();
+    static char buffer[65536];
+    while (!exited) {
+        int wait = -1;
+        if (frameDue) {
+            long long left = lastFrame + frameMilliseconds - monotonicMilliseconds();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        struct pollfd ready[3] = {
+            {master, static_cast<short>(POLLIN | (keysToSend.empty() && emulation.repliesToSend.empty() ? 0 : POLLOUT)), 0},
+            {input, POLLIN, 0},
+            {signalPipeDescriptor(), POLLIN, 0},
+        };
+        int count = poll(ready, 3, wait);
+        if (count < 0 && errno != EINTR) break;
+        if (count > 0 && (ready[2].revents & POLLIN)) drainSignalPipe();
+        if (count > 0 && (ready[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+            ssize_t n = read(input, buffer, sizeof buffer);
+            if (n > 0) {
+                keysToSend.append(buffer, static_cast<size_t>(n));
+                keysSent = true;
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                kill(-child, SIGHUP);
+                restoreTerminal();
+                _exit(128 + SIGHUP);
+            }
+        }
+        if (count > 0 && (ready[0].revents & POLLIN)) {
+            // Take what is there, but come back for keys and the clock between reads.
+            for (int reads = 0; reads < 16; ++reads) {
+                ssize_t n = read(master, buffer, sizeof buffer);
+                if (n <= 0) break;
+                feedEmulator(buffer, static_cast<size_t>(n));
+                frameDue = true;
+            }
+        }
+        if (!emulation.repliesToSend.empty()) writeAll(master, emulation.repliesToSend);
+        if (!keysToSend.empty()) writeAll(master, keysToSend);
+        int status;
+        if (waitpid(child, &status, WNOHANG) == child) exited = true;
+        if (frameDue && (exited || monotonicMilliseconds() - lastFrame >= frameMilliseconds)) {
+            renderToTerminal();
+            lastFrame = monotonicMilliseconds();
+            frameDue = false;
+        }
+    }
+    // What the command wrote before it ended is shown; what processes it left
+    // behind write later is not.
+    for (int reads = 0; reads < 64; ++reads) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        feedEmulator(buffer, static_cast<size_t>(n));
+    }
+    runningCommandGroup = 0;
+    stopEmulation();
+    if (!keysToSend.empty()) keyDecoder().feed(keysToSend.data(), keysToSend.size(), monotonicMilliseconds());
+    if (keysSent) recoverTypeAhead(slave);
+    takeOnFolder(reportRead.fd);
+}
+
+}  // namespace
+
+void runCommand(const Text& commandLine) {
+    waitForTonesToPlayOut();
+    const char* comspec = getenv("COMSPEC");
+    if (!comspec) failWithError(5, "runCommand");
+    while (*comspec == ' ' || *comspec == '\t') ++comspec;
+    std::string interpreter = comspec;
+    Text line = commandLine.substr(0, commandLineLimit);
+
+    SavedConsole saved = {screen.row, screen.column, screen.wrapPending, screen.attribute,
+                          screen.cursorVisible, screen.shapeStart, screen.shapeStop};
+    // The command sees the cursor where the console has it, in the start shape.
+    screen.row = cursorRow();
+    screen.column = cursorColumn();
+    screen.wrapPending = false;
+    screen.cursorVisible = true;
+    screen.shapeStart = screen.shapeStop = defaultShape;
+    renderToTerminal();
+
+    if (isMemoryConsole()) {
+        if (testCommandRunner) testCommandRunner(line);
+    } else {
+        runOnPseudoTerminal(interpreter, line, commandLine.empty());
+    }
+
+    screen.row = saved.row;
+    screen.column = saved.column;
+    screen.wrapPending = saved.wrapPending;
+    screen.attribute = saved.attribute;
+    screen.cursorVisible = saved.cursorVisible;
+    screen.shapeStart = saved.shapeStart;
+    screen.shapeStop = saved.shapeStop;
+    renderToTerminal();
+}

@@ -1,0 +1,82 @@
+// The text operations on CP437 texts: positions from 1, byte-wise comparison,
+// and the argument checks that end the program with Error 5.
+#include "console/console.h"
+
+namespace {
+
+constexpr int errorBadArgument = 5;
+
+}  // namespace
+
+Text upperCase(const Text& text) {
+    Text result = text;
+    for (char& c : result) {
+        unsigned char code = static_cast<unsigned char>(c);
+        if (code >= 'a' && code <= 'z') code = static_cast<unsigned char>(code - 32);
+        else if (code == 132) code = 142;  // ä
+        else if (code == 148) code = 153;  // ö
+        else if (code == 129) code = 154;  // ü
+        else if (code == 130) code = 144;  // é
+        else if (code == 164) code = 165;  // ñ
+        else if (code == 134) code = 143;  // å
+        else if (code == 135) code = 128;  // ç
+        c = static_cast<char>(code);
+    }
+    return result;
+}
+
+int findText(int start, const Text& text, const Text& pattern) {
+    if (start < 1) failWithError(errorBadArgument, "findText");
+    if (text.empty() || start > static_cast<int>(text.size())) return 0;
+    if (pattern.empty()) return start;
+    size_t found = text.find(pattern, static_cast<size_t>(start - 1));
+    return found == Text::npos ? 0 : static_cast<int>(found) + 1;
+}
+
+int findAnyOf(int start, const Text& text, const Text& characterSet) {
+    if (start < 1) failWithError(errorBadArgument, "findAnyOf");
+    if (text.empty() || start > static_cast<int>(text.size())) return 0;
+    if (characterSet.empty()) return start;
+    size_t found = text.find_first_of(characterSet, static_cast<size_t>(start - 1));
+    return found == Text::npos ? 0 : static_cast<int>(found) + 1;
+}
+
+Text leftPart(const Text& text, int n) {
+    if (n < 0) failWithError(errorBadArgument, "leftPart");
+    return text.substr(0, static_cast<size_t>(n));
+}
+
+Text rightPart(const Text& text, int n) {
+    if (n < 0) failWithError(errorBadArgument, "rightPart");
+    if (static_cast<size_t>(n) >= text.size()) return text;
+    return text.substr(text.size() - static_cast<size_t>(n));
+}
+
+Text midPart(const Text& text, int start) {
+    if (start < 1) failWithError(errorBadArgument, "midPart");
+    if (start > static_cast<int>(text.size())) return Text();
+    return text.substr(static_cast<size_t>(start - 1));
+}
+
+Text midPart(const Text& text, int start, int n) {
+    if (start < 1 || n < 0) failWithError(errorBadArgument, "midPart");
+    if (start > static_cast<int>(text.size())) return Text();
+    return text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(n));
+}
+
+int textLength(const Text& text) { return static_cast<int>(text.size()); }
+
+int charCode(const Text& text) {
+    if (text.empty()) failWithError(errorBadArgument, "charCode");
+    return static_cast<unsigned char>(text[0]);
+}
+
+Text charFromCode(int code) {
+    if (code < 0 || code > 255) failWithError(errorBadArgument, "charFromCode");
+    return Text(1, static_cast<char>(code));
+}
+
+Text spaces(int n) {
+    if (n < 0) failWithError(errorBadArgument, "spaces");
+    return Text(static_cast<size_t>(n), ' ');
+}

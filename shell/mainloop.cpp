@@ -1,0 +1,166 @@
+// Zerak's main program: the start-up values and the banner, the main loop
+// with its status line and prompt bar, the steps applied to each entered
+// line, the colour capture, and the way out.
+#include "entry/entry.h"
+#include "execution/execution.h"
+#include "shell/shell.h"
+
+ShellSettingsTable ShellSettings;
+std::int16_t lastEntryCount;
+std::int16_t liveClock;
+Text currentCommand;
+Text upperCommand;
+std::int16_t passOn;
+std::int16_t pauseAfter;
+
+namespace {
+
+// CP437 codes of the box and prompt characters.
+const Text doubleDownRight = "\xC9";      // ╔
+const Text doubleHorizontal = "\xCD";     // ═
+const Text downSingleLeftDouble = "\xB8"; // ╕
+const Text doubleVertical = "\xBA";       // ║
+const Text singleVertical = "\xB3";       // │
+const Text upDoubleRightSingle = "\xD3";  // ╙
+const Text singleHorizontal = "\xC4";     // ─
+const Text singleUpLeft = "\xD9";         // ┘
+
+const Text promptBar = "\xCD\xCD> ";  // "══> "
+const Text pathSeparator = " \xBA ";  // " ║ "
+
+// The three notice texts inside the banner box, 62 columns each.
+const Text bannerNotices[3] = {
+    " Zerak - a command shell for the PC text screen",
+    " Brackets, queued lines, history of 50 and switches: see HELP",
+    " Free to use and to pass on; it comes with no warranty.",
+};
+
+Text repeated(const Text& character, int count) {
+    Text result;
+    for (int i = 0; i < count; ++i) result += character;
+    return result;
+}
+
+Text bannerNotice(int index) {
+    const Text& notice = bannerNotices[index];
+    return notice + spaces(62 - textLength(notice));
+}
+
+void showBanner() {
+    writeText(spaces(16) + doubleDownRight + repeated(doubleHorizontal, 62) + downSingleLeftDouble);
+    writeText(" Zerak 2.31" + spaces(5) + doubleVertical + bannerNotice(0) + singleVertical);
+    writeText(spaces(16) + doubleVertical + bannerNotice(1) + singleVertical);
+    writeText(spaces(16) + doubleVertical + bannerNotice(2) + singleVertical);
+    writeText(spaces(16) + upDoubleRightSingle + repeated(singleHorizontal, 62) + singleUpLeft);
+}
+
+void startUp() {
+    hideKeyLine();
+    historyCount = 0;
+    historyPosition = 1;
+    lastEntryCount = 1;
+    insertMode = 0;
+    ShellSettings.deleteConfirm = 1;
+    ShellSettings.pathDisplay = 1;
+    ShellSettings.autoClear = 0;
+    captureColours();
+    ShellSettings.dateTime = 1;
+    moveCursor(24, 1);
+    newLine();
+    setColours(0, 7);
+    showBanner();
+    setColours(ShellSettings.foreground, ShellSettings.background);
+    newLine();
+    writeText("Type HELP [ENTER] for help.");
+    newLine();
+    newLine();
+}
+
+void drawStatusLine() {
+    moveCursor(24, 1);
+    newLine();
+    if (ShellSettings.dateTime == 1) {
+        writeText(currentDate());
+        writeText(" ");
+        writeText(currentTime());
+        if (ShellSettings.pathDisplay == 1) writeText(pathSeparator);
+    }
+    if (ShellSettings.pathDisplay == 1) runCommand("cd");
+}
+
+void drawPromptBar() {
+    setColours(0, 7);
+    moveCursor(25, 1);
+    writeText(spaces(80));
+    moveCursor(25, 1);
+    writeText(promptBar);
+}
+
+// Runs one queued line; returns 0 when Esc abandoned the rest of the entry.
+int processLine(int slot) {
+    currentCommand = CommandQueue[slot];
+    passOn = 1;
+    upperCommand = upperCase(currentCommand);
+    if (rightPart(upperCommand, 8) == pauseMarker) {
+        pauseAfter = 1;
+        upperCommand = leftPart(upperCommand, textLength(upperCommand) - 8);
+        currentCommand = leftPart(currentCommand, textLength(currentCommand) - 8);
+    }
+    handleBuiltins();
+    if (passOn == 1) runCommandLine(currentCommand);
+    if (pauseAfter == 1) {
+        moveCursor(24, 1);
+        newLine();
+        writeText("* PRESS ANY KEY *");
+        newLine();
+        if (readKeyWithClock() == 27) {
+            pauseAfter = 0;
+            return 0;
+        }
+    } else if (keyWaiting()) {
+        if (readKeyWithClock() == 27) return 0;
+    }
+    pauseAfter = 0;
+    captureColours();
+    return 1;
+}
+
+}  // namespace
+
+void captureColours() {
+    int attribute = readScreenAttribute(cursorRow(), cursorColumn());
+    ShellSettings.background = static_cast<std::int16_t>(attribute / 16);
+    ShellSettings.foreground = static_cast<std::int16_t>(attribute - 16 * ShellSettings.background);
+    setColours(ShellSettings.foreground, ShellSettings.background);
+}
+
+void leaveShell() {
+    moveCursor(25, 1);
+    writeText(spaces(80));
+    newLine();
+    writeText("Zerak Removed --- Back in DOS.");
+    newLine();
+    newLine();
+    endProgram();
+}
+
+void runShell() {
+    startUp();
+    for (;;) {
+        setColours(ShellSettings.foreground, ShellSettings.background);
+        if (lastEntryCount > 0) {
+            if (ShellSettings.autoClear == 1) clearScreen();
+            setColours(0, 7);
+            if (ShellSettings.pathDisplay == 1 || ShellSettings.dateTime == 1) drawStatusLine();
+        }
+        drawPromptBar();
+        liveClock = ShellSettings.dateTime;
+        lastEntryCount = static_cast<std::int16_t>(enterCommands());
+        if (lastEntryCount > 0) {
+            setColours(ShellSettings.foreground, ShellSettings.background);
+            int count = lastEntryCount;
+            for (int slot = 1; slot <= count; ++slot)
+                if (processLine(slot) == 0) break;
+        }
+    }
+}

@@ -1,0 +1,268 @@
+"""End-to-end harness: the real zerak in a real terminal emulator.
+
+Each Session is a tmux server of its own (private socket, no config file) with
+one 80x25 pane running zerak. The screen is read back cell by cell, colours
+included, as CP437 codes and PC attributes, so tests compare exactly what a
+user would see.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BIN_DIR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.environ.get("ZERAK_BIN_DIR", "")
+TOOLS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools")
+
+# PC colour numbers for ANSI colours 0-7.
+ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+def _build_unicode_to_cp437():
+    table = {}
+    for code in range(256):
+        character = bytes([code]).decode("cp437")
+        table.setdefault(character, code)
+    glyphs = "\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c" \
+             "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"
+    for index, glyph in enumerate(glyphs):
+        table[glyph] = index + 1
+    table["\u2302"] = 127
+    table[" "] = 32
+    return table
+
+
+UNICODE_TO_CP437 = _build_unicode_to_cp437()
+
+
+def cp437(text):
+    """A test's literal as the CP437 codes zerak holds."""
+    return [UNICODE_TO_CP437.get(c, ord("?")) for c in text]
+
+
+def attribute(foreground, background, blink=False):
+    return (128 if blink else 0) + 16 * background + foreground
+
+
+class Screen:
+    """25 rows of (code, attribute) cells read from a tmux capture."""
+
+    def __init__(self, rows):
+        self.rows = rows
+
+    def text(self, row):
+        """Row 1-25 as a Python string (CP437 decoded)."""
+        return bytes(code for code, _ in self.rows[row - 1]).decode("cp437")
+
+    def codes(self, row):
+        return [code for code, _ in self.rows[row - 1]]
+
+    def attributes(self, row):
+        return [attr for _, attr in self.rows[row - 1]]
+
+    def attribute_at(self, row, column):
+        return self.rows[row - 1][column - 1][1]
+
+    def dump(self):
+        return "\n".join("%2d|%s|" % (r, self.text(r)) for r in range(1, 26))
+
+
+def parse_capture(stream):
+    """tmux capture-pane -p -e output (SGR state carries across lines)."""
+    foreground, background, bold, blink, reverse = 7, 0, False, False, False
+    default_fg, default_bg = 7, 0
+    rows = []
+    for line in stream.split("\n")[:25]:
+        cells = []
+        i = 0
+        while i < len(line):
+            if line[i] == "\x1b":
+                match = re.match(r"\x1b\[([0-9;:]*)m", line[i:])
+                if match:
+                    params = [p for p in match.group(1).replace(":", ";").split(";")]
+                    params = [int(p) if p else 0 for p in params] or [0]
+                    k = 0
+                    while k < len(params):
+                        p = params[k]
+                        if p == 0:
+                            foreground, background, bold, blink, reverse = default_fg, default_bg, False, False, False
+                        elif p == 1:
+                            bold = True
+                        elif p == 5:
+                            blink = True
+                        elif p == 7:
+                            reverse = True
+                        elif p == 22:
+                            bold = False
+                        elif p == 25:
+                            blink = False
+                        elif p == 27:
+                            reverse = False
+                        elif 30 <= p <= 37:
+                            foreground = ANSI_TO_PC[p - 30]
+                        elif p == 39:
+                            foreground = default_fg
+                        elif 40 <= p <= 47:
+                            background = ANSI_TO_PC[p - 40]
+                        elif p == 49:
+                            background = default_bg
+                        elif 90 <= p <= 97:
+                            foreground = ANSI_TO_PC[p - 90] + 8
+                        elif 100 <= p <= 107:
+                            background = ANSI_TO_PC[p - 100]
+                        elif p in (38, 48) and k + 2 < len(params) and params[k + 1] == 5:
+                            index = params[k + 2]
+                            colour = ANSI_TO_PC[index % 8] + (8 if 8 <= index < 16 else 0)
+                            if p == 38:
+                                foreground = colour
+                            else:
+                                background = colour & 7
+                            k += 2
+                        k += 1
+                    i += len(match.group(0))
+                    continue
+                match = re.match(r"\x1b[^a-zA-Z]*[a-zA-Z]", line[i:])
+                i += len(match.group(0)) if match else 1
+                continue
+            fg = foreground + (8 if bold and foreground < 8 else 0)
+            bg = background
+            if reverse:
+                fg, bg = bg, fg & 7
+            cells.append((UNICODE_TO_CP437.get(line[i], ord("?")), attribute(fg, bg, blink)))
+            i += 1
+        # tmux leaves out trailing blanks; they are blanks in the colours in force.
+        fg = foreground + (8 if bold and foreground < 8 else 0)
+        while len(cells) < 80:
+            cells.append((32, attribute(fg, background, blink)))
+        rows.append(cells[:80])
+    while len(rows) < 25:
+        rows.append([(32, 7)] * 80)
+    return Screen(rows)
+
+
+class Session:
+    """zerak (or any command) in a private tmux server, 80x25."""
+
+    def __init__(self, command=None, env=None, cwd=None, width=80, height=25, record_modes=False):
+        self.socket = "zerak-test-%d-%d" % (os.getpid(), int(time.time() * 1000000) % 1000000000)
+        self.tmpdir = tempfile.mkdtemp(prefix="zerak-e2e-")
+        self.cwd = cwd or self.tmpdir
+        environment = {
+            "PATH": BIN_DIR + ":/usr/local/bin:/usr/bin:/bin",
+            "HOME": self.tmpdir,
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "SHELL": "/bin/sh",
+            "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
+        }
+        environment.update(env or {})
+        self.env = environment
+        if command is None:
+            command = [os.path.join(BIN_DIR, "zerak")]
+        exports = " ".join("%s=%s" % (k, shell_quote(v)) for k, v in environment.items() if v is not None)
+        unset = " ".join("-u %s" % k for k, v in environment.items() if v is None)
+        self.modes_before = os.path.join(self.tmpdir, ".modes-before")
+        self.modes_after = os.path.join(self.tmpdir, ".modes-after")
+        run = "env -i %s %s %s" % (unset, exports, " ".join(shell_quote(c) for c in command))
+        if record_modes:
+            run = "stty -g > %s; %s; status=$?; stty -g > %s; (exit $status)" % (
+                shell_quote(self.modes_before), run, shell_quote(self.modes_after))
+        self.command_line = "cd %s && %s" % (shell_quote(self.cwd), run)
+        config = os.path.join(self.tmpdir, ".tmux.conf")
+        with open(config, "w") as f:
+            f.write("set -g default-terminal tmux-256color\nset -g status off\n"
+                    "set -g remain-on-exit on\nset -g escape-time 0\n")
+        self._tmux("-f", config, "new-session", "-d", "-x", str(width), "-y", str(height),
+                   "-s", "main", "sh", "-c", self.command_line + "; echo __EXITED__ $?; sleep 60")
+
+    def _tmux(self, *arguments, check=True):
+        result = subprocess.run(["tmux", "-L", self.socket] + list(arguments),
+                                capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise RuntimeError("tmux %s: %s" % (arguments, result.stderr))
+        return result.stdout
+
+    def close(self):
+        self._tmux("kill-server", check=False)
+        shutil.rmtree(self.tmpdir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def keys(self, *names):
+        """tmux key names: Enter, Escape, Up, F3, C-c ..."""
+        self._tmux("send-keys", "-t", "main", *names)
+
+    def type(self, text):
+        self._tmux("send-keys", "-t", "main", "-l", text)
+
+    def line(self, text):
+        self.type(text)
+        self.keys("Enter")
+
+    def screen(self):
+        return parse_capture(self._tmux("capture-pane", "-t", "main", "-p", "-e", "-N"))
+
+    def cursor(self):
+        """(row, column) from 1, and whether the cursor is shown."""
+        x, y, flag = self._tmux("display", "-t", "main", "-p", "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(y) + 1, int(x) + 1, flag == "1"
+
+    def wait_for(self, predicate, timeout=10.0, what="the screen"):
+        deadline = time.time() + timeout
+        while True:
+            screen = self.screen()
+            if predicate(screen):
+                return screen
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, screen.dump()))
+            time.sleep(0.02)
+
+    def wait_for_text(self, text, row=None, timeout=10.0):
+        def found(screen):
+            rows = [row] if row else range(1, 26)
+            return any(text in screen.text(r) for r in rows)
+        return self.wait_for(found, timeout, repr(text))
+
+    def wait_for_prompt(self, timeout=10.0):
+        """The prompt bar "══> " on row 25 with the cursor behind it."""
+        deadline = time.time() + timeout
+        while True:
+            screen = self.screen()
+            row, column, _ = self.cursor()
+            if screen.text(25).startswith("\u2550\u2550> ") and (row, column) == (25, 5):
+                return screen
+            if time.time() > deadline:
+                raise AssertionError("no prompt; screen:\n%s" % screen.dump())
+            time.sleep(0.02)
+
+    def exit_status(self, timeout=10.0):
+        """Waits for the program to end; its exit status."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            screen = self.screen()
+            for r in range(1, 26):
+                match = re.search(r"__EXITED__ (\d+)", screen.text(r))
+                if match:
+                    return int(match.group(1))
+            time.sleep(0.05)
+        raise AssertionError("the program did not end; screen:\n%s" % self.screen().dump())
+
+    def modes_restored(self):
+        with open(self.modes_before) as before, open(self.modes_after) as after:
+            return before.read() == after.read()
+
+
+def shell_quote(text):
+    return "'" + str(text).replace("'", "'\\''") + "'"
+
+
+def main():
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
