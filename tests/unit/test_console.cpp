@@ -56,7 +56,7 @@ TEST_F(ConsoleTest, CellRules) {
              moveCursor(24, 1);
              for (char c = '1'; c <= '5'; ++c) writeText(Text(80, c));
          },
-         "EFGHIJKLMNOPQRS12345Y", 24, 1, true, nullptr},
+         "EFGHIJKLMNOPQRSTUVW12345Y", 24, 1, true, nullptr},
         {"a text that does not fit starts on the next row",
          [] { moveCursor(10, 78); writeText("abcdef"); },
          "ABCDEFGHIJaLMNOPQRSTUVWXY", 11, 7, false,
