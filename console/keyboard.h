@@ -1,0 +1,84 @@
+// The key decoder: turns the bytes a POSIX terminal sends into the key texts
+// that pollKey returns (one CP437 character, or "\0" and a PC scan code),
+// escape sequences, UTF-8 and torn reads included.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KeyDecoder {
+public:
+    // How long a lone Esc or an unfinished sequence waits for its next byte.
+    static constexpr int sequenceTimeoutMs = 25;
+    // Keys beyond this many waiting are dropped, so a key storm cannot grow memory.
+    static constexpr std::size_t maxKeys = 4096;
+    // The longest escape sequence kept; longer ones are skipped to their end.
+    static constexpr std::size_t maxSequenceLength = 64;
+
+    // Bytes read from the terminal at monotonic time nowMs; finished keys go
+    // to the queue. A pending sequence that has timed out by nowMs is
+    // resolved first.
+    void feed(const char* bytes, std::size_t count, long long nowMs);
+    // A pending Esc or unfinished sequence whose last byte is at least the
+    // timeout old is resolved: a lone Esc gives 27, Esc O and Esc P give
+    // Alt+O and Alt+P, other partial sequences are dropped.
+    void expire(long long nowMs);
+    // Milliseconds until the pending sequence expires (0: expire would
+    // resolve it now), or -1 if nothing is pending.
+    int millisecondsUntilExpiry(long long nowMs) const;
+    // A key string from terminfo: an escape sequence and the scan code it
+    // stands for. It wins over the built-in table. Strings that do not start
+    // with Esc are ignored: a single control byte is a key of its own.
+    void addSequence(const std::string& bytes, int scanCode);
+
+    bool hasKey() const;
+    std::string peekKey() const;  // oldest key text, empty if none
+    std::string takeKey();        // removes and returns it, empty if none
+    std::size_t keyCount() const;
+    // Forgets the waiting keys and any pending sequence; the terminfo
+    // strings stay, as they describe the terminal.
+    void clear();
+
+private:
+    enum class Stage {
+        Idle,            // between keys
+        Utf8,            // inside a multi-byte UTF-8 character
+        Escape,          // Esc seen
+        Csi,             // Esc [ and its parameters
+        LinuxFunction,   // Esc [ [, waiting for the letter of F1-F5
+        Ss3,             // Esc O and its parameters
+        EscapeP,         // Esc P: Alt+P, or the start of a device string
+        String,          // inside an OSC, DCS, APC or PM string
+        StringEscape,    // Esc inside such a string: ST or the string's end
+    };
+
+    bool step(unsigned char byte);
+    bool stepUtf8(unsigned char byte);
+    bool stepEscape(unsigned char byte);
+    bool stepCsi(unsigned char byte);
+    bool stepSs3(unsigned char byte);
+    void beginKey(unsigned char byte);
+    void appendToSequence(unsigned char byte);
+    bool matchExtraEarly();
+    void finishSequence();
+    int lookUp(const std::string& sequence) const;
+    bool timed() const;
+    void pushCharacter(int code);
+    void pushScanCode(int scanCode);
+    void pushKeyValue(int value);
+    void reset();
+
+    std::deque<std::string> keys;
+    std::vector<std::pair<std::string, int>> extraSequences;
+
+    Stage stage = Stage::Idle;
+    std::string sequence;       // the escape sequence so far (at most maxSequenceLength)
+    bool overlong = false;      // the sequence outgrew its cap and is being skipped
+    long long lastByteMs = 0;   // when the pending sequence last grew
+    char32_t utf8Value = 0;
+    int utf8Remaining = 0;
+    unsigned char utf8Low = 0x80, utf8High = 0xBF;  // allowed range of the next byte
+};

@@ -1,0 +1,347 @@
+// The key decoder: bytes from a terminal in, pollKey's key texts out, whole
+// and torn, with the Esc timeout, terminfo strings and a bounded queue.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/keyboard.h"
+
+namespace {
+
+using Keys = std::vector<std::string>;
+
+std::string ch(int code) { return std::string(1, static_cast<char>(code)); }
+std::string sc(int scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+
+Keys drain(KeyDecoder& decoder) {
+    Keys keys;
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    return keys;
+}
+
+// Whole input at one moment, then long enough for any pending Esc to resolve.
+Keys decode(const std::string& bytes) {
+    KeyDecoder decoder;
+    decoder.feed(bytes.data(), bytes.size(), 0);
+    decoder.expire(1000);
+    return drain(decoder);
+}
+
+std::string show(const Keys& keys) {
+    std::string out;
+    for (const std::string& key : keys) {
+        out += "[";
+        for (size_t i = 0; i < key.size(); ++i)
+            out += (i ? " " : "") + std::to_string(static_cast<unsigned char>(key[i]));
+        out += "]";
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    Keys keys;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table = {
+        // Characters.
+        {"plain", "aZ 1~", {ch('a'), ch('Z'), ch(' '), ch('1'), ch('~')}},
+        {"utf8 e acute", "\xC3\xA9", {ch(130)}},
+        {"utf8 smiley is code 1", "\xE2\x98\xBA", {ch(1)}},
+        {"utf8 box drawing", "\xE2\x95\x90", {ch(205)}},
+        {"no cp437 code dropped", "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", {ch('a'), ch('b'), ch('c')}},
+        {"invalid lead bytes dropped", "\xFF" "a\x80\xC0\xAF" "b\xF8", {ch('a'), ch('b')}},
+        {"broken character dropped", "\xC3" "a\xE2\x98" "b", {ch('a'), ch('b')}},
+        {"overlong and surrogate dropped", "\xE0\x80\xAF" "a\xED\xA0\x80" "b\xF4\x90\x80\x80", {ch('a'), ch('b')}},
+        {"CR", "\r", {ch(13)}},
+        {"LF", "\n", {ch(13)}},
+        {"CR LF is two Enters", "\r\n", {ch(13), ch(13)}},
+        {"DEL is Backspace", "\x7f", {ch(8)}},
+        {"BS is Backspace", "\x08", {ch(8)}},
+        {"controls keep their code", "\x03\t\x1a", {ch(3), ch(9), ch(26)}},
+        {"byte 0 dropped", std::string("a\0b", 3), {ch('a'), ch('b')}},
+        // Esc and Alt.
+        {"lone Esc", "\x1b", {ch(27)}},
+        {"Esc Esc", "\x1b\x1b", {ch(27), ch(27)}},
+        {"Esc then a sequence", "\x1b\x1b[A", {ch(27), sc(72)}},
+        {"Alt letter", "\x1bx\x1bQ\x1bm", {sc(45), sc(16), sc(50)}},
+        {"Alt digits and signs", "\x1b" "1\x1b" "0\x1b-\x1b=", {sc(120), sc(129), sc(130), sc(131)}},
+        {"Alt O alone", "\x1bO", {sc(24)}},
+        {"Alt P alone", "\x1bP", {sc(25)}},
+        {"Alt o lower case", "\x1bo", {sc(24)}},
+        {"Alt O then Enter", "\x1bO\r", {sc(24), ch(13)}},
+        {"Esc with a key without Alt code", "\x1b!", {ch(27), ch('!')}},
+        {"Esc then Enter", "\x1b\r", {ch(27), ch(13)}},
+        {"Esc then utf8", "\x1b\xC3\xA9", {ch(27), ch(130)}},
+        // Cursor and editing keys in every form.
+        {"Up", "\x1b[A\x1bOA", {sc(72), sc(72)}},
+        {"Down", "\x1b[B\x1bOB", {sc(80), sc(80)}},
+        {"Right", "\x1b[C\x1bOC", {sc(77), sc(77)}},
+        {"Left", "\x1b[D\x1bOD", {sc(75), sc(75)}},
+        {"Home", "\x1b[H\x1bOH\x1b[1~\x1b[7~", {sc(71), sc(71), sc(71), sc(71)}},
+        {"End", "\x1b[F\x1bOF\x1b[4~\x1b[8~", {sc(79), sc(79), sc(79), sc(79)}},
+        {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {sc(82), sc(83), sc(73), sc(81)}},
+        {"Shift-Tab", "\x1b[Z", {sc(15)}},
+        // Function keys.
+        {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {sc(59), sc(60), sc(61), sc(62)}},
+        {"F1-F5 CSI", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {sc(59), sc(60), sc(61), sc(62), sc(63)}},
+        {"F6-F12", "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+         {sc(64), sc(65), sc(66), sc(67), sc(68), sc(133), sc(134)}},
+        {"F1-F5 linux console", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {sc(59), sc(60), sc(61), sc(62), sc(63)}},
+        // xterm modifiers: Shift 2, Alt 3, Shift+Alt 4, Ctrl 5 ... ; Ctrl over Alt over Shift.
+        {"Shift-Up is Up", "\x1b[1;2A", {sc(72)}},
+        {"Alt-Up", "\x1b[1;3A", {sc(152)}},
+        {"Shift-Alt-Up is Alt-Up", "\x1b[1;4A", {sc(152)}},
+        {"Ctrl-Up", "\x1b[1;5A", {sc(141)}},
+        {"Ctrl with others is Ctrl", "\x1b[1;6A\x1b[1;7A\x1b[1;8A", {sc(141), sc(141), sc(141)}},
+        {"Ctrl and Alt cursor keys", "\x1b[1;5B\x1b[1;5C\x1b[1;5D\x1b[1;3B\x1b[1;3C\x1b[1;3D",
+         {sc(145), sc(116), sc(115), sc(160), sc(157), sc(155)}},
+        {"Ctrl and Alt Home End", "\x1b[1;5H\x1b[1;5F\x1b[1;3H\x1b[1;3F", {sc(119), sc(117), sc(151), sc(159)}},
+        {"modified editing keys", "\x1b[2;5~\x1b[3;5~\x1b[5;5~\x1b[6;5~\x1b[2;3~\x1b[3;3~\x1b[5;3~\x1b[6;3~\x1b[3;2~",
+         {sc(146), sc(147), sc(132), sc(118), sc(162), sc(163), sc(153), sc(161), sc(83)}},
+        {"modified F1-F4", "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S", {sc(84), sc(95), sc(106), sc(97)}},
+        {"old xterm modified F1", "\x1bO2P\x1bO5S", {sc(84), sc(97)}},
+        {"modified F5-F12", "\x1b[15;2~\x1b[21;5~\x1b[23;3~\x1b[24;2~\x1b[24;5~\x1b[17;3~",
+         {sc(88), sc(103), sc(139), sc(136), sc(138), sc(109)}},
+        // rxvt.
+        {"rxvt shifted arrows", "\x1b[a\x1b[b\x1b[c\x1b[d", {sc(72), sc(80), sc(77), sc(75)}},
+        {"rxvt ctrl arrows", "\x1bOa\x1bOb\x1bOc\x1bOd", {sc(141), sc(145), sc(116), sc(115)}},
+        {"rxvt ctrl keys", "\x1b[2^\x1b[3^\x1b[7^\x1b[11^\x1b[24^", {sc(146), sc(147), sc(119), sc(94), sc(138)}},
+        {"rxvt shift keys", "\x1b[3$\x1b[23$\x1b[24$", {sc(83), sc(135), sc(136)}},
+        {"rxvt ctrl shift", "\x1b[5@", {sc(132)}},
+        // The keypad in application mode.
+        {"keypad", "\x1bOM\x1bOp\x1bOy\x1bOk", {ch(13), ch('0'), ch('9'), ch('+')}},
+        // What is no key is swallowed whole.
+        {"unknown CSI", "a\x1b[99Xb", {ch('a'), ch('b')}},
+        {"device attributes reply", "\x1b[?1;2cx", {ch('x')}},
+        {"position reply", "\x1b[12;40Rx", {ch('x')}},
+        {"mode report", "\x1b[?2004;1$yx", {ch('x')}},
+        {"three parameters", "\x1b[27;5;13~x", {ch('x')}},
+        {"unknown tilde key", "\x1b[99~\x1b[200;5~x", {ch('x')}},
+        {"focus events", "\x1b[I\x1b[Ox", {ch('x')}},
+        {"unknown SS3", "\x1bOEx", {ch('x')}},
+        {"OSC with BEL", "\x1b]11;rgb:0000/0000/0000\x07x", {ch('x')}},
+        {"OSC with ST", "\x1b]0;t\xC3\xA9tle\x1b\\x", {ch('x')}},
+        {"DCS", "\x1bP1$r0m\x1b\\y", {ch('y')}},
+        {"Esc ends a string", "\x1b]0;abc\x1b[Ax", {sc(72), ch('x')}},
+        {"CSI broken by a control", "\x1b[1\rb", {ch(13), ch('b')}},
+        {"CSI broken by Esc", "\x1b[1;\x1b[B", {sc(80)}},
+        {"overlong CSI", "\x1b[" + std::string(300, '1') + "Az", {ch('z')}},
+        {"overlong SS3", "\x1bO" + std::string(300, ';') + "Pz", {ch('z')}},
+        {"partial sequence at the end", "a\x1b[1;", {ch('a')}},
+        // Bracketed paste: the markers go, the text stays.
+        {"bracketed paste", "\x1b[200~hi \xC3\xA9\r\x1b[201~", {ch('h'), ch('i'), ch(' '), ch(130), ch(13)}},
+    };
+    return table;
+}
+
+TEST(KeyDecoder, DecodesEachCase) {
+    for (const Case& c : cases()) EXPECT_EQ(show(decode(c.bytes)), show(c.keys)) << c.name;
+}
+
+TEST(KeyDecoder, TornInputDecodesAsWhole) {
+    for (const Case& c : cases()) {
+        const std::string& bytes = c.bytes;
+        for (size_t cut = 1; cut < bytes.size(); ++cut) {
+            KeyDecoder decoder;
+            decoder.feed(bytes.data(), cut, 0);
+            // The second read comes a little later, within the timeout.
+            decoder.feed(bytes.data() + cut, bytes.size() - cut, 20);
+            decoder.expire(1000);
+            EXPECT_EQ(show(drain(decoder)), show(c.keys)) << c.name << ", cut at " << cut;
+        }
+        KeyDecoder decoder;
+        for (size_t i = 0; i < bytes.size(); ++i) decoder.feed(bytes.data() + i, 1, static_cast<long long>(i));
+        decoder.expire(100000);
+        EXPECT_EQ(show(drain(decoder)), show(c.keys)) << c.name << ", byte by byte";
+    }
+}
+
+TEST(KeyDecoder, AltLettersAndDigitsFollowThePcKeyboard) {
+    const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
+    const int codes[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,
+                         33, 34, 35, 36, 37, 38, 44, 45, 46, 47, 48, 49, 50};
+    for (size_t i = 0; i < letters.size(); ++i) {
+        for (char letter : {letters[i], static_cast<char>(letters[i] - 'A' + 'a')}) {
+            EXPECT_EQ(show(decode(std::string("\x1b") + letter)), show({sc(codes[i])})) << letter;
+        }
+    }
+    const std::string digits = "1234567890";
+    for (size_t i = 0; i < digits.size(); ++i)
+        EXPECT_EQ(show(decode(std::string("\x1b") + digits[i])), show({sc(120 + static_cast<int>(i))}));
+}
+
+TEST(KeyDecoder, LoneEscWaitsForTheTimeout) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(0), -1);
+    decoder.feed("\x1b", 1, 100);
+    EXPECT_FALSE(decoder.hasKey());
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(100), 25);
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(110), 15);
+    decoder.expire(124);
+    EXPECT_FALSE(decoder.hasKey());
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(124), 1);
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(125), 0);
+    decoder.expire(125);
+    EXPECT_EQ(show(drain(decoder)), show({ch(27)}));
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(125), -1);
+}
+
+TEST(KeyDecoder, EachByteOfASequenceRestartsTheTimeout) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b", 1, 0);
+    decoder.feed("[", 1, 20);
+    decoder.feed("1", 1, 40);
+    decoder.feed(";5", 2, 60);
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(70), 15);
+    decoder.expire(80);
+    EXPECT_FALSE(decoder.hasKey());
+    decoder.feed("A", 1, 80);
+    EXPECT_EQ(show(drain(decoder)), show({sc(141)}));
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(80), -1);
+}
+
+TEST(KeyDecoder, ALateByteIsNoPartOfTheSequence) {
+    // Without an expire call in between, feed resolves the Esc first.
+    KeyDecoder decoder;
+    decoder.feed("\x1b", 1, 0);
+    decoder.feed("[A", 2, 30);
+    EXPECT_EQ(show(drain(decoder)), show({ch(27), ch('['), ch('A')}));
+
+    KeyDecoder alt;
+    alt.feed("\x1b", 1, 0);
+    alt.feed("a", 1, 25);
+    EXPECT_EQ(show(drain(alt)), show({ch(27), ch('a')}));
+}
+
+TEST(KeyDecoder, PartialJunkExpiresToNothing) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b[1;", 4, 0);
+    decoder.expire(25);
+    EXPECT_FALSE(decoder.hasKey());
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(25), -1);
+    decoder.feed("A", 1, 30);
+    EXPECT_EQ(show(drain(decoder)), show({ch('A')}));
+}
+
+TEST(KeyDecoder, AnUnfinishedStringExpires) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b]0;title", 9, 0);
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(10), 15);
+    decoder.feed("x", 1, 50);
+    EXPECT_EQ(show(drain(decoder)), show({ch('x')}));
+}
+
+TEST(KeyDecoder, AHalfUtf8CharacterDoesNotTimeOut) {
+    // It blocks no key, and its second byte completes it whenever it comes.
+    KeyDecoder decoder;
+    decoder.feed("\xC3", 1, 0);
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(0), -1);
+    decoder.expire(5000);
+    decoder.feed("\xA9", 1, 5000);
+    EXPECT_EQ(show(drain(decoder)), show({ch(130)}));
+}
+
+TEST(KeyDecoder, TerminfoSequences) {
+    KeyDecoder decoder;
+    decoder.addSequence("\x1b[M", 59);        // a terminal whose F1 looks like no other
+    decoder.addSequence("\x1b" "A", 72);      // one whose Up is Esc A
+    decoder.addSequence("\x1b[11~", 60);      // terminfo wins over the built-in table
+    decoder.addSequence("\x1b[25~", 84);      // and adds what the table does not know
+    decoder.addSequence("\x7f", 83);          // not an escape sequence: ignored
+    decoder.addSequence("", 59);
+    const std::string input = "\x1b[M\x1b" "A\x1b" "a\x1b[11~\x1b[25~\x7f\x1b[A";
+    const Keys expected = {sc(59), sc(72), sc(30), sc(60), sc(84), ch(8), sc(72)};
+    for (size_t cut = 0; cut < input.size(); ++cut) {
+        decoder.feed(input.data(), cut, 0);
+        decoder.feed(input.data() + cut, input.size() - cut, 5);
+        decoder.expire(1000);
+        EXPECT_EQ(show(drain(decoder)), show(expected)) << "cut at " << cut;
+    }
+}
+
+TEST(KeyDecoder, TerminfoSequenceThatSyntaxWouldNotEnd) {
+    // A vt52-style F1 (Esc P) is taken at once instead of waiting for a string.
+    KeyDecoder decoder;
+    decoder.addSequence("\x1bP", 59);
+    decoder.feed("\x1bPx", 3, 0);
+    EXPECT_EQ(show(drain(decoder)), show({sc(59), ch('x')}));
+}
+
+TEST(KeyDecoder, QueueIsFifoAndPeekKeepsTheKey) {
+    KeyDecoder decoder;
+    EXPECT_EQ(decoder.peekKey(), "");
+    EXPECT_EQ(decoder.takeKey(), "");
+    decoder.feed("a\x1b[B", 4, 0);
+    EXPECT_EQ(decoder.keyCount(), 2u);
+    EXPECT_EQ(decoder.peekKey(), ch('a'));
+    EXPECT_EQ(decoder.peekKey(), ch('a'));
+    EXPECT_EQ(decoder.takeKey(), ch('a'));
+    EXPECT_EQ(decoder.takeKey(), sc(80));
+    EXPECT_FALSE(decoder.hasKey());
+}
+
+TEST(KeyDecoder, QueueIsBounded) {
+    KeyDecoder decoder;
+    std::string many(KeyDecoder::maxKeys + 500, 'a');
+    decoder.feed(many.data(), many.size(), 0);
+    EXPECT_EQ(decoder.keyCount(), KeyDecoder::maxKeys);
+    decoder.takeKey();
+    decoder.feed("bc", 2, 0);
+    EXPECT_EQ(decoder.keyCount(), KeyDecoder::maxKeys);
+    Keys keys = drain(decoder);
+    EXPECT_EQ(keys.back(), ch('b'));  // the one that found room; c was dropped
+}
+
+TEST(KeyDecoder, ClearForgetsKeysAndPendingSequence) {
+    KeyDecoder decoder;
+    decoder.feed("ab\x1b[", 4, 0);
+    decoder.clear();
+    EXPECT_FALSE(decoder.hasKey());
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(0), -1);
+    decoder.feed("A", 1, 0);
+    EXPECT_EQ(show(drain(decoder)), show({ch('A')}));
+}
+
+TEST(KeyDecoder, KeyStormNeverBreaksTheDecoder) {
+    std::mt19937 random(12345);
+    // Half the bytes from the alphabet of escape sequences, so that long and
+    // broken sequences of every kind occur, half anything at all.
+    const std::string sequenceBytes = "\x1b\x1b\x1b[[O];0123456789~^$@PA\x07\\\xC3\xA9\xE2";
+    KeyDecoder decoder;
+    long long now = 0;
+    size_t drained = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string chunk(random() % 40, '\0');
+        for (char& byte : chunk)
+            byte = random() % 2 ? sequenceBytes[random() % sequenceBytes.size()]
+                                : static_cast<char>(random() % 256);
+        now += random() % 30;
+        decoder.feed(chunk.data(), chunk.size(), now);
+        ASSERT_LE(decoder.keyCount(), KeyDecoder::maxKeys);
+        int left = decoder.millisecondsUntilExpiry(now);
+        ASSERT_GE(left, -1);
+        ASSERT_LE(left, KeyDecoder::sequenceTimeoutMs);
+        // Now and then the program reads its keys; the rest of the time they pile up.
+        if (round % 1000 == 999) {
+            for (const std::string& key : drain(decoder)) {
+                ++drained;
+                bool character = key.size() == 1 && key[0] != '\0';
+                bool special = key.size() == 2 && key[0] == '\0' && key[1] != '\0';
+                ASSERT_TRUE(character || special) << show({key});
+            }
+        }
+    }
+    EXPECT_GT(drained, 0u);
+    // Once the storm is over, keys decode as ever.
+    decoder.expire(now + 1000);
+    drain(decoder);
+    decoder.feed("\x1b[Ax", 4, now + 1000);
+    EXPECT_EQ(show(drain(decoder)), show({sc(72), ch('x')}));
+}
+
+}  // namespace
