@@ -62,15 +62,17 @@ class ShellTest(unittest.TestCase):
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(23), "hello".ljust(80))
         self.assertEqual(screen.text(22), "echo hello".ljust(80))
-        self.assertEqual(screen.text(19), (PROMPT + "echo hello").ljust(80))
+        # The entry's log moved up twice: row 25 blanked to column 80, then a line end.
+        self.assertEqual(screen.text(18), (PROMPT + "echo hello").ljust(80))
         with open(log) as f:
             self.assertIn("[/C] [echo hello] ", f.read().splitlines())
 
     def test_colours_are_captured_from_a_commands_output(self):
         s = self.session()
         s.wait_for_prompt()
-        # Cyan on blue at the cell where the command's output starts.
-        s.line(r"printf '\033[36;44mX\033[0m\n'")
+        # Cyan on blue at the cell where the command's output starts ("[" is
+        # written as \133: a bracket would make the line a bracket group).
+        s.line(r"printf '\033\13336;44mX\033\1330m\n'")
         s.wait_for_prompt()
         s.line("echo after")
         screen = s.wait_for_text("after", row=23)
