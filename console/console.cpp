@@ -38,7 +38,10 @@ KeyboardState keyboard;
 int signalPipe[2] = {-1, -1};
 bool memoryConsole = false;
 
-void show() { renderToTerminal(); }
+// Operations change the cell model; the terminal is brought in line whenever
+// the program looks at the keyboard, starts a command or ends, so that a
+// redraw made of several operations reaches it as one difference.
+void show() {}
 
 void checkRange(bool inRange, const char* operation) {
     if (!inRange) failWithError(errorBadArgument, operation);
@@ -168,7 +171,7 @@ void openHostConsole() {
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;
     takeStartState();
-    show();
+    renderToTerminal();
 }
 
 void openGuestConsole() {
@@ -188,7 +191,7 @@ void openGuestConsole() {
     screen.shapeStart = screen.shapeStop = defaultShape;
     invalidateTerminal();
     takeStartState();
-    show();
+    renderToTerminal();
 }
 
 void openMemoryConsole() {
@@ -210,7 +213,7 @@ void openMemoryConsole() {
     setTestTime(2026, 12, 22, 10, 30, 0, 0);
     setenv("COMSPEC", "zcmd", 0);
     takeStartState();
-    show();
+    renderToTerminal();
     takeMemoryTerminalOutput();
 }
 
@@ -338,6 +341,7 @@ bool keyIsThere() {
 }  // namespace
 
 Text pollKey() {
+    renderToTerminal();
     if (!keyIsThere()) return Text();
     if (memoryConsole && !keyboard.testKeys.empty()) {
         Text key = keyboard.testKeys.front();
@@ -347,9 +351,13 @@ Text pollKey() {
     return keyboard.decoder.takeKey();
 }
 
-bool keyWaiting() { return keyIsThere(); }
+bool keyWaiting() {
+    renderToTerminal();
+    return keyIsThere();
+}
 
 bool waitForKey(int timeoutMilliseconds) {
+    renderToTerminal();
     if (memoryConsole) {
         if (keyIsThere()) return true;
         if (keyboard.idleHook) {
@@ -394,7 +402,7 @@ void endProgram() {
     waitForTonesToPlayOut();
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;
-    show();
+    renderToTerminal();
     restoreTerminal();
     std::fflush(stdout);
     std::exit(0);
@@ -408,7 +416,7 @@ void failWithError(int errorNumber, const char* place) {
     modelWriteText(report);
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;
-    show();
+    renderToTerminal();
     restoreTerminal();
     std::exit(errorNumber > 0 && errorNumber < 126 ? errorNumber : 1);
 }
@@ -447,4 +455,7 @@ int cursorShapeStop() { return screen.shapeStop; }
 
 bool wrapIsPending() { return screen.wrapPending; }
 
-std::string takeTestOutput() { return takeMemoryTerminalOutput(); }
+std::string takeTestOutput() {
+    renderToTerminal();
+    return takeMemoryTerminalOutput();
+}

@@ -48,6 +48,7 @@ void serviceTones() {
         Tone& tone = queue.tones[queue.first];
         if (!tone.sounded && tone.start <= now) {
             tone.sounded = true;
+            renderToTerminal();
             ringTerminalBell();
         }
         if (tone.end > now) break;
