@@ -111,3 +111,8 @@ int cursorShapeStop();
 bool wrapIsPending();
 // The bytes the renderer sent since the last call (UTF-8, as to a terminal).
 std::string takeTestOutput();
+// Command output without a command: the emulator runs on the console from
+// its cursor, as for a command; feeding returns the replies it owes.
+void beginTestEmulation();
+std::string feedTestEmulation(const std::string& bytes);
+void endTestEmulation();

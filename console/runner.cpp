@@ -628,3 +628,21 @@ void runCommand(const Text& commandLine) {
     screen.shapeStop = saved.shapeStop;
     renderToTerminal();
 }
+
+// ---- For tests: the emulator without a pseudo-terminal ------------------------
+
+void beginTestEmulation() {
+    screen.row = cursorRow();
+    screen.column = cursorColumn();
+    screen.wrapPending = false;
+    startEmulation(-1);
+}
+
+std::string feedTestEmulation(const std::string& bytes) {
+    feedEmulator(bytes.data(), bytes.size());
+    std::string replies;
+    replies.swap(emulation.repliesToSend);
+    return replies;
+}
+
+void endTestEmulation() { stopEmulation(); }
