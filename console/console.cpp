@@ -115,7 +115,7 @@ void setUpCommandInterpreter() {
 // it by asking the terminal; zerak's emulation answers both, another terminal
 // only the position.
 void askTerminalForCursor(int& row, int& column, int& attribute) {
-    writeToTerminal("\033[=437n\033[6n");
+    writeToTerminal("\033[>437n\033[6n");
     std::string received;
     long long deadline = monotonicMilliseconds() + 1000;
     bool positionKnown = false;
@@ -144,11 +144,11 @@ void askTerminalForCursor(int& row, int& column, int& attribute) {
             }
         }
     }
-    size_t reply = received.find("\033[=437;");
+    size_t reply = received.find("\033[>437;");
     if (reply != std::string::npos) {
         int value = 0;
         size_t end = received.find('n', reply);
-        if (end != std::string::npos && std::sscanf(received.c_str() + reply, "\033[=437;%dn", &value) == 1) {
+        if (end != std::string::npos && std::sscanf(received.c_str() + reply, "\033[>437;%dn", &value) == 1) {
             attribute = value & 255;
             received.erase(reply, end - reply + 1);
         }

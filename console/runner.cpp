@@ -252,14 +252,15 @@ int onBell(void*) {
     return 1;
 }
 
-// A console of ours asks for the attribute under its cursor with CSI = 437 n.
+// A console of ours asks for the attribute under its cursor with CSI > 437 n
+// (a form terminals ignore; the emulator passes unknown ones here).
 int onUnknownCsi(const char* leader, const long arguments[], int argumentCount, const char*,
                  char command, void*) {
-    if (!leader || std::strcmp(leader, "=") != 0 || command != 'n' || argumentCount < 1 ||
+    if (!leader || std::strcmp(leader, ">") != 0 || command != 'n' || argumentCount < 1 ||
         CSI_ARG(arguments[0]) != 437)
         return 0;
     int row = screen.row, column = screen.column;
-    std::string reply = "\033[=437;" + std::to_string(screen.cells[row - 1][column - 1].attribute) + "n";
+    std::string reply = "\033[>437;" + std::to_string(screen.cells[row - 1][column - 1].attribute) + "n";
     emulation.repliesToSend += reply;
     return 1;
 }
@@ -454,6 +455,45 @@ void takeOnFolder(int reportDescriptor) {
     if (chdir(folder.c_str()) == 0) setenv("PWD", folder.c_str(), 1);
 }
 
+// A key that zerak had already read, as the bytes a terminal sends for it, so
+// that keys typed ahead of a command reach the command as they would have.
+struct KeyBytes {
+    int scanCode;
+    const char* bytes;
+};
+
+constexpr KeyBytes extendedKeyBytes[] = {
+    {59, "\033OP"},    {60, "\033OQ"},    {61, "\033OR"},    {62, "\033OS"},    {63, "\033[15~"},
+    {64, "\033[17~"},  {65, "\033[18~"},  {66, "\033[19~"},  {67, "\033[20~"},  {68, "\033[21~"},
+    {133, "\033[23~"}, {134, "\033[24~"}, {71, "\033[H"},    {72, "\033[A"},    {73, "\033[5~"},
+    {75, "\033[D"},    {77, "\033[C"},    {79, "\033[F"},    {80, "\033[B"},    {81, "\033[6~"},
+    {82, "\033[2~"},   {83, "\033[3~"},   {15, "\033[Z"},
+};
+
+constexpr char altLetters[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";  // scan codes 16-50
+
+void appendKeyBytes(std::string& out, const Text& key) {
+    if (key.size() == 1) {
+        unsigned char code = static_cast<unsigned char>(key[0]);
+        if (code == 8) out += '\x7f';
+        else if (code < 128) out += static_cast<char>(code);
+        else appendUtf8(out, cp437ToUnicode[code]);
+        return;
+    }
+    if (key.size() != 2) return;
+    int scanCode = static_cast<unsigned char>(key[1]);
+    for (const KeyBytes& entry : extendedKeyBytes) {
+        if (entry.scanCode == scanCode) {
+            out += entry.bytes;
+            return;
+        }
+    }
+    if (scanCode >= 16 && scanCode <= 50 && altLetters[scanCode - 16]) {
+        out += '\033';
+        out += altLetters[scanCode - 16];
+    }
+}
+
 struct SavedConsole {
     int row, column;
     bool wrapPending;
@@ -529,7 +569,8 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
 
     startEmulation(master);
     std::string keysToSend;
-    bool keysSent = false;
+    while (keyDecoder().hasKey()) appendKeyBytes(keysToSend, keyDecoder().takeKey());
+    bool keysSent = !keysToSend.empty();
     bool exited = false;
     bool frameDue = false;
     long long lastFrame = monotonicMilliseconds();

@@ -266,3 +266,70 @@ def shell_quote(text):
 
 def main():
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+
+
+class RawTerminal:
+    """zerak straight on a pseudo-terminal of ours, for the bytes it sends
+    (cursor styles and the like, which tmux keeps to itself)."""
+
+    def __init__(self, env=None, rows=25, columns=80):
+        import fcntl
+        import pty
+        import struct
+        import termios
+        self.tmpdir = tempfile.mkdtemp(prefix="zerak-raw-")
+        environment = {
+            "PATH": BIN_DIR + ":/usr/local/bin:/usr/bin:/bin", "HOME": self.tmpdir,
+            "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm-256color", "SHELL": "/bin/sh",
+            "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
+        }
+        environment.update(env or {})
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(self.tmpdir)
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+            os.execve(os.path.join(BIN_DIR, "zerak"), ["zerak"], environment)
+        self.output = b""
+
+    def read_for(self, seconds):
+        import select
+        deadline = time.time() + seconds
+        while True:
+            left = deadline - time.time()
+            if left <= 0:
+                return
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                try:
+                    chunk = os.read(self.fd, 65536)
+                except OSError:
+                    return
+                if not chunk:
+                    return
+                self.output += chunk
+
+    def read_until(self, needle, timeout=10.0):
+        import select
+        deadline = time.time() + timeout
+        start = len(self.output)
+        while needle not in self.output[start:]:
+            left = deadline - time.time()
+            if left <= 0:
+                raise AssertionError("%r not seen; got %r" % (needle, self.output[start:][-400:]))
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if ready:
+                self.output += os.read(self.fd, 65536)
+        return self.output[start:]
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def close(self):
+        import signal
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+            os.waitpid(self.pid, 0)
+        except OSError:
+            pass
+        os.close(self.fd)
+        shutil.rmtree(self.tmpdir, ignore_errors=True)
