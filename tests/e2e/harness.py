@@ -201,7 +201,12 @@ class Session:
         self._tmux("send-keys", "-t", "main", *names)
 
     def type(self, text):
-        self._tmux("send-keys", "-t", "main", "-l", text)
+        # tmux takes a ";" that ends an argument as its own command separator.
+        for index, part in enumerate(text.split(";")):
+            if index > 0:
+                self._tmux("send-keys", "-t", "main", "-H", "3b")
+            if part:
+                self._tmux("send-keys", "-t", "main", "-l", part)
 
     def line(self, text):
         self.type(text)
@@ -258,6 +263,75 @@ class Session:
     def modes_restored(self):
         with open(self.modes_before) as before, open(self.modes_after) as after:
             return before.read() == after.read()
+
+    def resize(self, width, height):
+        self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
+
+    def full_text(self):
+        """The whole pane as plain lines, whatever its size (no colours)."""
+        return self._tmux("capture-pane", "-t", "main", "-p", "-N").split("\n")
+
+    def paste(self, data):
+        """Raw bytes into the pane, as a terminal's paste sends them (no LF to CR)."""
+        path = os.path.join(self.tmpdir, ".paste")
+        with open(path, "wb") as f:
+            f.write(data)
+        self._tmux("load-buffer", "-b", "paste", path)
+        self._tmux("paste-buffer", "-d", "-r", "-b", "paste", "-t", "main")
+
+    def pane_pid(self):
+        return int(self._tmux("display", "-t", "main", "-p", "#{pane_pid}").strip())
+
+    def program_pid(self, name="zerak", timeout=10.0):
+        """The pid of the program the pane's shell started (a child of the pane's sh)."""
+        deadline = time.time() + timeout
+        while True:
+            for pid, command in process_children(self.pane_pid()):
+                if command == name:
+                    return pid
+            if time.time() > deadline:
+                raise AssertionError("no %s under the pane" % name)
+            time.sleep(0.02)
+
+
+def process_children(pid):
+    """(pid, command name) of the live children of pid, from /proc."""
+    children = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The name is in parentheses and may hold blanks; the fields after it are plain.
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        if int(fields[1]) == pid and fields[0] != "Z":
+            children.append((int(entry), name))
+    return children
+
+
+def process_descendants(pid):
+    """(pid, command name) of every live process below pid."""
+    found = []
+    pending = [pid]
+    while pending:
+        for child in process_children(pending.pop()):
+            found.append(child)
+            pending.append(child[0])
+    return found
+
+
+def process_alive(pid):
+    """True while pid exists and is not a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2:].split()[0] != "Z"
 
 
 def shell_quote(text):
