@@ -153,7 +153,7 @@ class EntryTest(unittest.TestCase):
         self.assertEqual(rows[start:start + 10], [
             "Current Settings:", "",
             "  Path Display - ON", "  Auto ClrScrn - OFF", "  Date & Time  - ON", "  Del Confirm  - ON",
-            "  Screen Color - 7  0", "", "* PRESS ANY KEY *", ""])
+            "  Screen Color - 7  0", "", "", "* PRESS ANY KEY *"])
         s.type("x")
         s.wait_for_prompt()
         self.assertEqual(self.commands_run(), [])
