@@ -333,7 +333,7 @@ void feedEmulator(const char* bytes, size_t length) {
                                          : sequence.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
                     for (size_t k = 1; k < sequence.size(); ++k)
                         character = (character << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
-                    if (unicodeToCp437(character) >= 128) out += sequence;
+                    if (unicodeToCp437(character) >= 0) out += sequence;
                     else out += '?';
                 }
                 continue;

@@ -1,0 +1,103 @@
+// A command's output as the console shows it: SGR colours to PC attributes,
+// UTF-8 to CP437, scrolling of all 25 rows, replies owed to the command, and
+// the alternate screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+
+namespace {
+
+class EmulationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        openMemoryConsole();
+        setColours(7, 1);  // the current colours become the command's default colours
+        moveCursor(10, 1);
+        beginTestEmulation();
+    }
+    void TearDown() override { endTestEmulation(); }
+};
+
+TEST_F(EmulationTest, SgrColoursBecomePcAttributes) {
+    struct { const char* sgr; int attribute; } cases[] = {
+        {"", 0x17},                    // the default colours: the console's own
+        {"\033[31m", 0x14},            // red is PC 4
+        {"\033[32;43m", 0x62},         // green on brown
+        {"\033[34;46m", 0x31},         // blue on cyan
+        {"\033[91m", 0x1C},            // bright red is PC 12
+        {"\033[1;31m", 0x1C},          // bold makes it bright, as on the PC
+        {"\033[1;91m", 0x1C},
+        {"\033[5;33m", 0x96},          // blink is bit 7
+        {"\033[7m", 0x71},             // reverse swaps the default colours
+        {"\033[7;32;41m", 0x24},       // and given ones
+        {"\033[104m", 0x17},           // bright backgrounds show as their dark colour
+        {"\033[38;5;12m", 0x19},       // 256-colour indexes below 16 are the palette
+        {"\033[38;5;196m", 0x14},      // pure red is nearer to red than to light red
+        {"\033[38;2;0;0;170m", 0x11},  // RGB to the nearest of the 16
+        {"\033[48;5;232m", 0x07},      // near-black background
+        {"\033[31m\033[0m", 0x17},     // SGR 0 returns to the console's colours
+        {"\033[31;42m\033[39;49m", 0x17},
+    };
+    for (const auto& c : cases) {
+        feedTestEmulation("\033[1;1H\033[0m" + std::string(c.sgr) + "X");
+        EXPECT_EQ(readScreenCharacter(1, 1), 'X') << c.sgr;
+        EXPECT_EQ(readScreenAttribute(1, 1), c.attribute) << "SGR " << c.sgr + (c.sgr[0] ? 1 : 0);
+    }
+}
+
+TEST_F(EmulationTest, CharactersBecomeCp437OneCellEach) {
+    feedTestEmulation("\033[2;1H" "caf\xC3\xA9 \xE2\x98\xBA \xE2\x82\xAC \xE4\xB8\xAD| \xE2\x95\x94\xC3");
+    feedTestEmulation("\x9F\xC5");  // characters torn across reads: ß, then Y with diaeresis (no code)
+    feedTestEmulation("\xB8");
+    Text row = screenRowText(2);
+    EXPECT_EQ(row.substr(0, 16), Text("caf\x82 \x01 ? ?| \xC9\xE1?"));
+}
+
+TEST_F(EmulationTest, OutputStartsAtTheCursorAndALineEndOnRow25ScrollsAllRows) {
+    feedTestEmulation("first");
+    EXPECT_EQ(screenRowText(10).substr(0, 5), "first");
+    moveCursor(1, 1);
+    writeText("top");
+    feedTestEmulation("\033[25;1Hbottom\r\n");
+    EXPECT_EQ(screenRowText(24).substr(0, 6), "bottom");
+    EXPECT_EQ(screenRowText(9).substr(0, 5), "first");
+    EXPECT_NE(screenRowText(1).substr(0, 3), "top");
+    EXPECT_EQ(cursorRow(), 25);
+}
+
+TEST_F(EmulationTest, RepliesGoBackToTheCommand) {
+    EXPECT_EQ(feedTestEmulation("\033[5;7H\033[6n"), "\033[5;7R");
+    // A console of ours asks for the attribute under its cursor.
+    feedTestEmulation("\033[44;93mQ\033[1D");
+    EXPECT_EQ(feedTestEmulation("\033[>437n"), "\033[>437;30n");
+}
+
+TEST_F(EmulationTest, TheAlternateScreenGivesBackWhatWasThere) {
+    moveCursor(3, 1);
+    writeText("kept");
+    feedTestEmulation("\033[?1049h\033[2J\033[1;1Hfull screen");
+    EXPECT_EQ(screenRowText(1).substr(0, 11), "full screen");
+    EXPECT_EQ(screenRowText(3).substr(0, 4), "    ");
+    feedTestEmulation("\033[?1049l");
+    EXPECT_EQ(screenRowText(3).substr(0, 4), "kept");
+    EXPECT_NE(screenRowText(1).substr(0, 11), "full screen");
+}
+
+TEST_F(EmulationTest, HostileSequencesKeepTheCursorInRange) {
+    const char* inputs[] = {
+        "\033[99999999999;99999999H", "\033[999999999L", "\033[999999999M", "\033[999999999@",
+        "\033[999999999P", "\033[5;10r\033[?6h\033[99B", "\033]0;" "endless title without an end",
+        "\033[?1049h\033[?1049h\033[?1049l\033[?1049l", "\033#8",
+    };
+    for (const char* input : inputs) {
+        feedTestEmulation(input);
+        EXPECT_GE(cursorRow(), 1) << input;
+        EXPECT_LE(cursorRow(), 25) << input;
+        EXPECT_GE(cursorColumn(), 1) << input;
+        EXPECT_LE(cursorColumn(), 80) << input;
+    }
+}
+
+}  // namespace
