@@ -52,7 +52,7 @@ TEST_F(EmulationTest, CharactersBecomeCp437OneCellEach) {
     feedTestEmulation("\x9F\xC5");  // characters torn across reads: ß, then Y with diaeresis (no code)
     feedTestEmulation("\xB8");
     Text row = screenRowText(2);
-    EXPECT_EQ(row.substr(0, 16), Text("caf\x82 \x01 ? ?| \xC9\xE1?"));
+    EXPECT_EQ(row.substr(0, 15), Text("caf\x82 \x01 ? ?| \xC9\xE1?"));
 }
 
 TEST_F(EmulationTest, OutputStartsAtTheCursorAndALineEndOnRow25ScrollsAllRows) {
