@@ -36,6 +36,9 @@ constexpr int folderReportDescriptor = 9;  // zcmd writes the final folder here
 constexpr int commandLineLimit = 124;
 constexpr int frameMilliseconds = 16;
 constexpr const char* commandTerminalType = "xterm-256color";
+// What waits to be written to a command that does not read is capped, so a
+// key storm or a flood of queries cannot grow memory without bound.
+constexpr size_t pendingInputLimit = 1 << 20;
 
 // An owned file descriptor.
 struct Descriptor {
@@ -266,7 +269,7 @@ int onUnknownCsi(const char* leader, const long arguments[], int argumentCount, 
 }
 
 void onEmulatorOutput(const char* bytes, size_t length, void*) {
-    emulation.repliesToSend.append(bytes, length);
+    if (emulation.repliesToSend.size() < pendingInputLimit) emulation.repliesToSend.append(bytes, length);
 }
 
 const VTermStateCallbacks stateCallbacks = {
@@ -593,7 +596,7 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
         if (count > 0 && (ready[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             ssize_t n = read(input, buffer, sizeof buffer);
             if (n > 0) {
-                keysToSend.append(buffer, static_cast<size_t>(n));
+                if (keysToSend.size() < pendingInputLimit) keysToSend.append(buffer, static_cast<size_t>(n));
                 keysSent = true;
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 kill(-child, SIGHUP);
