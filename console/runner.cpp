@@ -421,8 +421,11 @@ void writeAll(int descriptor, std::string& pending) {
 }
 
 // Keys the command left unread are still in the pseudo-terminal's queue; with
-// the line discipline made non-canonical they can be read back.
-void recoverTypeAhead(int slaveDescriptor) {
+// the line discipline made non-canonical they can be read back. Bytes written
+// to the pseudo-terminal reach that queue a moment later, so reads go on until
+// a few of them, some milliseconds apart, find nothing; keys written long
+// before the command ended are all there at the first read.
+void recoverTypeAhead(int slaveDescriptor, long long lastKeysWritten) {
     struct termios modes{};
     if (tcgetattr(slaveDescriptor, &modes) != 0) return;
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
@@ -431,8 +434,11 @@ void recoverTypeAhead(int slaveDescriptor) {
     if (tcsetattr(slaveDescriptor, TCSANOW, &modes) != 0) return;
     int flags = fcntl(slaveDescriptor, F_GETFL);
     fcntl(slaveDescriptor, F_SETFL, flags | O_NONBLOCK);
+    bool recent = monotonicMilliseconds() - lastKeysWritten < 50;
+    int quietReadsNeeded = recent ? 3 : 1;
+    long pauseNanoseconds = recent ? 20 * 1000000L : 2 * 1000000L;
     int quietReads = 0;
-    while (quietReads < 3) {
+    while (quietReads < quietReadsNeeded) {
         char bytes[4096];
         ssize_t n = read(slaveDescriptor, bytes, sizeof bytes);
         if (n > 0) {
@@ -440,8 +446,8 @@ void recoverTypeAhead(int slaveDescriptor) {
             quietReads = 0;
         } else {
             ++quietReads;
-            struct timespec pause = {0, 20 * 1000000};
-            nanosleep(&pause, nullptr);
+            struct timespec pause = {0, pauseNanoseconds};
+            if (quietReads < quietReadsNeeded) nanosleep(&pause, nullptr);
         }
     }
 }
@@ -574,6 +580,7 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     std::string keysToSend;
     while (keyDecoder().hasKey()) appendKeyBytes(keysToSend, keyDecoder().takeKey());
     bool keysSent = !keysToSend.empty();
+    long long lastKeysWritten = monotonicMilliseconds();
     bool exited = false;
     bool frameDue = false;
     long long lastFrame = monotonicMilliseconds();
@@ -614,7 +621,10 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
             }
         }
         if (!emulation.repliesToSend.empty()) writeAll(master, emulation.repliesToSend);
-        if (!keysToSend.empty()) writeAll(master, keysToSend);
+        if (!keysToSend.empty()) {
+            writeAll(master, keysToSend);
+            lastKeysWritten = monotonicMilliseconds();
+        }
         int status;
         if (waitpid(child, &status, WNOHANG) == child) exited = true;
         if (frameDue && (exited || monotonicMilliseconds() - lastFrame >= frameMilliseconds)) {
@@ -633,7 +643,7 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     runningCommandGroup = 0;
     stopEmulation();
     if (!keysToSend.empty()) keyDecoder().feed(keysToSend.data(), keysToSend.size(), monotonicMilliseconds());
-    if (keysSent) recoverTypeAhead(slave);
+    if (keysSent) recoverTypeAhead(slave, lastKeysWritten);
     takeOnFolder(reportRead.fd);
 }
 
