@@ -680,7 +680,7 @@ void runCommand(const Text& commandLine) {
     screen.cursorVisible = saved.cursorVisible;
     screen.shapeStart = saved.shapeStart;
     screen.shapeStop = saved.shapeStop;
-    renderToTerminal();
+    // Shown with whatever the program draws next, when it next reads keys.
 }
 
 // ---- For tests: the emulator without a pseudo-terminal ------------------------
