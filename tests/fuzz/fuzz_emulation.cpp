@@ -1,0 +1,77 @@
+// Fuzz target for the emulation of command output: any bytes, in any chunks,
+// from any cursor position and colours. The cells must stay valid, the cursor
+// on the screen, and the console usable for zerak's own writes afterwards.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+#include "console/screen.h"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "fuzz_emulation: %s (cursor %d,%d, model %d,%d)\n", what, cursorRow(),
+                 cursorColumn(), screen.row, screen.column);
+    std::abort();
+}
+
+void checkConsole() {
+    if (cursorRow() < 1 || cursorRow() > screenRows || cursorColumn() < 1 || cursorColumn() > screenColumns)
+        fail("the cursor left the screen");
+    // The model itself, not only what the public reads show through their masks.
+    if (screen.row < 1 || screen.row > screenRows || screen.column < 1 || screen.column > screenColumns)
+        fail("the model's cursor left the screen");
+    for (int row = 1; row <= screenRows; ++row) {
+        for (int column = 1; column <= screenColumns; ++column) {
+            int code = readScreenCharacter(row, column);
+            int attribute = readScreenAttribute(row, column);
+            if (code < 0 || code > 255 || attribute < 0 || attribute > 255) fail("a cell out of range");
+            if (screen.cells[row - 1][column - 1].code > 255) fail("a cell with no known character");
+        }
+    }
+    if (screen.scrollLogLength < 0 || screen.scrollLogLength > scrollLogSize) fail("the scroll log overran");
+    // The renderer turns the cells into terminal bytes; it must cope with whatever is there.
+    takeTestOutput();
+}
+
+}  // namespace
+
+// The input: a header of six bytes (cursor row, column, foreground,
+// background, whether a wrap is pending, the size of the reads) and then the
+// command's output, fed in reads of that size.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t headerSize = 6;
+    std::uint8_t header[headerSize] = {};
+    std::copy(data, data + std::min(size, headerSize), header);
+    std::size_t at = std::min(size, headerSize);
+    int row = 1 + header[0] % screenRows;
+    int column = 1 + header[1] % screenColumns;
+    std::size_t readSize = 1 + header[5];
+
+    openMemoryConsole();
+    setColours(header[2] % 32, header[3] % 16);
+    moveCursor(row, column);
+    // A pending wrap (the last column just written) is where a command often starts.
+    if (header[4] & 1) writeText(spaces(screenColumns - column + 1));
+    takeTestOutput();
+
+    beginTestEmulation();
+    while (at < size) {
+        std::size_t count = std::min(readSize, size - at);
+        feedTestEmulation(std::string(reinterpret_cast<const char*>(data) + at, count));
+        at += count;
+        checkConsole();
+    }
+    endTestEmulation();
+    checkConsole();
+
+    // zerak goes on writing where the command left the cursor.
+    writeText("C:\\>");
+    newLine();
+    writeText(spaces(100));
+    checkConsole();
+    return 0;
+}

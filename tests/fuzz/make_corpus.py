@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+# Writes the seed corpora under tests/fuzz/corpus/<target>/: small inputs in
+# each target's own record format (see the comment above each target's entry
+# point) that reach the cases worth starting from. Rerun after a format change.
+import os
+import shutil
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ESC = b"\x1b"
+
+
+# ---- fuzz_keys: records of reads, gaps, takes and storms ----------------------
+
+def read(data):
+    out = b""
+    for i in range(0, len(data), 64):
+        chunk = data[i:i + 64]
+        out += bytes([len(chunk) - 1]) + chunk
+    return out
+
+
+def torn(data):
+    return b"".join(read(data[i:i + 1]) for i in range(len(data)))
+
+
+def gap(ms):
+    return bytes([0x40 | ms])
+
+
+def take(n=63):
+    return bytes([0x80 | n])
+
+
+def storm(data, times16):
+    return bytes([0xC0 | (len(data) - 1), times16 - 1]) + data
+
+
+def terminfo(sequence, scan_code):
+    return bytes([0x80 | 62, len(sequence), scan_code]) + sequence
+
+
+KEYS = {
+    "arrows": read(b"\x1b[A\x1b[B\x1b[C\x1b[D\x1bOA\x1bOH\x1b[F") + take(),
+    "arrows_torn": torn(b"\x1b[A\x1bOB\x1b[3~") + take(),
+    "lone_esc_timeout": read(ESC) + gap(30) + read(b"[A") + take(),
+    "esc_gaps_below_timeout": read(ESC) + gap(20) + read(b"[") + gap(20) + read(b"A") + take(),
+    "esc_esc": read(b"\x1b\x1b\x1b[A\x1b") + gap(31) + take(),
+    "xterm_modified": read(b"\x1b[1;5A\x1b[3;2~\x1b[15;3~\x1b[1;8P\x1bO5A\x1b[24;6~") + take(),
+    "rxvt": read(b"\x1b[2^\x1b[3$\x1b[5@\x1b[a\x1bOa\x1b[7~\x1b[8~") + take(),
+    "linux_function": read(b"\x1b[[A\x1b[[B\x1b[[E\x1b[[\x01") + take(),
+    "keypad": read(b"\x1bOM\x1bOj\x1bOp\x1bOy\x1bOX") + take(),
+    "alt_keys": read(b"\x1ba\x1bQ\x1b1\x1b=\x1bO") + gap(27) + read(b"\x1bP") + gap(27) + take(),
+    "alt_o_then_key": read(b"\x1bO\x01\x1bP\x02") + take(),
+    "osc_bel_st": read(b"\x1b]0;title\x07x\x1b]52;c;aGVsbG8=\x1b\\y") + take(),
+    "osc_endless": read(b"\x1b]0;") + storm(b"never ends", 8) + gap(63) + read(b"z") + take(),
+    "osc_esc_inside": read(b"\x1b]2;a\x1b[Ab") + take(),
+    "dcs": read(b"\x1bP1$r0m\x1b\\\x1b_apc\x1b\\\x1b^pm\x07") + take(),
+    "utf8": read("café Größe ½ ░".encode()) + take(),
+    "utf8_broken": read(b"\xc3(\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82\xf0\x9f\x98\x80a\xff\xfe") + take(),
+    "utf8_torn": read(b"\xc3") + gap(40) + read(b"\xa9") + read(b"\xe2\x94") + gap(60) + read(b"\x80") + take(),
+    "controls": read(bytes(range(0, 32)) + b"\x7f") + take(),
+    "high_bytes": read(bytes(range(0x80, 0x100))) + take(),
+    "csi_overlong": read(b"\x1b[" + b"1;" * 40 + b"A") + read(b"b") + take(),
+    "csi_huge_numbers": read(b"\x1b[99999999999;99999999999~\x1b[1;99999999A") + take(),
+    "storm_beyond_queue": storm(b"ab", 256) + take() + take(10),
+    "storm_of_sequences": storm(b"\x1b[A\x1b", 128) + gap(33) + take(),
+    "paste_crlf": read(b"dir /w\r\ncd ..\r\n\tx\x08\x7f") + take(),
+    "terminfo_strings": terminfo(b"\x1b[11^", 59) + terminfo(b"\x1b[1", 71) + terminfo(b"\x1bOZ", 200)
+    + read(b"\x1b[11^\x1b[1") + gap(30) + read(b"\x1bOZ\x1b[1~") + take(),
+    "terminal_replies": read(b"\x1b[?1;2c\x1b[24;80R\x1b[=437;7n\x1b[?1$y") + take(),
+    "mouse_and_paste": read(b"\x1b[M !!\x1b[<0;10;5M\x1b[200~hello\x1b[201~") + take(),
+    "focus_and_unknown": read(b"\x1b[I\x1b[O\x1b[99z\x1b[?x\x1b[ q") + take(),
+}
+
+
+# ---- fuzz_editor: header, history, key records --------------------------------
+
+COMMAND_LINE, ENTRY, CONFIRMATION = 0, 1, 3
+F3, HOME, UP, LEFT, RIGHT, END, DOWN, INS, DEL = range(16, 25)
+BS, TAB, ENTER, ESCAPE = 8, 9, 13, 27
+
+
+def editor(mode, keys, history=(), insert=0, clock=0, colours=(14, 1), time=(22, 10, 30, 0, 0), position=255):
+    header = bytes([mode, insert | (clock << 1), colours[0], colours[1], *time, position, len(history)])
+    lines = b"".join(bytes([len(line)]) + line for line in history)
+    return header + lines + bytes(keys)
+
+
+def typed(text):
+    return list(text.encode("latin-1"))
+
+
+def repeat(times, key):
+    return [2, times - 1, key]
+
+
+def wait(ms20):
+    return [3, ms20]
+
+
+ABC = [b"A", b"B", b"C"]
+LONG = b"echo " + b"x" * 120
+
+EDITOR = {
+    "enter_at_once": editor(COMMAND_LINE, [ENTER]),
+    "dir": editor(COMMAND_LINE, typed("dir") + [ENTER]),
+    "esc_twice": editor(COMMAND_LINE, typed("abc") + [ESCAPE, ESCAPE]),
+    "overwrite_75": editor(COMMAND_LINE, repeat(74, ord("x")) + [ord("y"), ENTER]),
+    "insert_at_limit": editor(COMMAND_LINE, repeat(70, ord("x")) + [LEFT, ord("y"), ord("z"), ENTER], insert=1),
+    "end_past_limit": editor(COMMAND_LINE, repeat(70, ord("x")) + [END, ord("q"), ord("r"), BS, ENTER]),
+    "right_left_limits": editor(COMMAND_LINE, typed("ab") + [HOME] + repeat(5, RIGHT) + repeat(5, LEFT) + [ENTER]),
+    "backspace_del_edges": editor(COMMAND_LINE, [BS] + typed("abc") + [HOME, BS, END, DEL, LEFT, DEL, ENTER]),
+    "recall_abc": editor(COMMAND_LINE, [UP, UP, F3, UP, DOWN, ENTER], history=ABC),
+    "recall_empty_history": editor(COMMAND_LINE, [UP, DOWN, F3, ord("a"), UP, ENTER], position=0),
+    "recall_long_line": editor(COMMAND_LINE, [UP, ord("z"), HOME, DEL, END, BS, BS, ENTER], history=[LONG]),
+    "long_line_shrinks": editor(COMMAND_LINE, [UP, ESCAPE, ord("a"), UP, HOME, ord("b"), ENTER],
+                                history=[LONG, b"dir"]),
+    "ins_toggles": editor(COMMAND_LINE, typed("acd") + [HOME, RIGHT, INS, ord("b"), INS, ord("X"), ENTER]),
+    "ignored_keys": editor(COMMAND_LINE, [TAB, 1, 59, 1, 73, 1, 81, 4, 7, 4, 0, 5, 6, 1, 255, 0, ENTER]),
+    "code_127_and_high": editor(COMMAND_LINE, [127, 128, 200, 255, 0, ENTER]),
+    "clock_runs": editor(COMMAND_LINE, wait(60) + typed("d") + wait(50) + typed("ir") + wait(200) + [ENTER],
+                         clock=1),
+    "clock_midnight": editor(ENTRY, wait(2) + wait(30) + typed("cls,") + [ENTER] + wait(60) + [ENTER], clock=1,
+                             time=(22, 23, 59, 59, 40)),
+    "entry_three_lines": editor(ENTRY, typed("copy *.* a:,") + [ENTER] + typed("del *.*;") + [ENTER]
+                                + typed("cd \\") + [ENTER], clock=1),
+    "entry_empty_close": editor(ENTRY, typed("dir,") + [ENTER, ENTER]),
+    "entry_endings": editor(ENTRY, typed(",") + [ENTER] + typed(";") + [ENTER] + typed("dir,,") + [ENTER]
+                            + typed("dir,;") + [ENTER] + typed("dir;,") + [ENTER] + typed("dir, ") + [ENTER]),
+    "entry_esc": editor(ENTRY, typed("a,") + [ENTER] + typed("b") + [ESCAPE, ESCAPE]),
+    "entry_typed_esc_marker": editor(ENTRY, typed("x,") + [ENTER] + typed("_ESC_") + [ENTER]),
+    "entry_full_queue": editor(ENTRY, sum((typed("e%d," % n) + [ENTER] for n in range(1, 51)), [])
+                               + typed("after") + [ENTER]),
+    "entry_recall": editor(ENTRY, [UP, ord(","), ENTER, F3, ENTER], history=ABC, insert=1),
+    "entry_long_recall": editor(ENTRY, [UP, ENTER], history=[b"x" * 130 + b","]),
+    "history_wraps": editor(COMMAND_LINE, [UP, DOWN, DOWN, UP, UP, ENTER],
+                            history=[b"line %d" % n for n in range(55)], position=17),
+    "confirm_enter": editor(CONFIRMATION, [ENTER]),
+    "confirm_y": editor(CONFIRMATION, typed("y") + [ENTER]),
+    "confirm_insert_y": editor(CONFIRMATION, typed("y") + [ENTER], insert=1),
+    "confirm_del_y": editor(CONFIRMATION, [DEL] + typed("yy") + [ENTER]),
+    "confirm_recall_long": editor(CONFIRMATION, [UP, ord("q"), END, LEFT, BS, ENTER], history=[LONG]),
+}
+
+
+# ---- fuzz_brackets: the line itself ------------------------------------------------
+
+BRACKETS = {
+    "plain": b"dir /w",
+    "three_parameters": b"copy [*.wk1,*.bak,*.prm] a:",
+    "two_groups": b"copy [a,b] [c,d]",
+    "unclosed": b"dir [abc",
+    "close_before_open": b"echo ] [a,b]",
+    "empty_parameter": b"dir [,/w]",
+    "empty_group": b"dir []",
+    "only_commas": b"[,]",
+    "spaces_kept": b"copy [a, b] x",
+    "commas_outside": b"a,b [c,d]",
+    "commas_after": b"[a,b] c,d",
+    "bracket_inside": b"x [a[b,c] y",
+    "suffix_joined": b"copy [a,b]x",
+    "no_bracket_but_close": b"dir ] , x",
+    "long_commands": b"echo " + b"y" * 70 + b" [" + b"p" * 30 + b",q] " + b"z" * 40,
+    "high_bytes": bytes([0xcd, 0xcd, 0x3e, 0x20, 0x5b, 0xb0, 0x2c, 0xff, 0x5d, 0x00, 0x07]),
+}
+
+
+# ---- fuzz_emulation: header (row, column, colours, wrap, read size), output ----
+
+def emulation(output, row=10, column=1, colours=(7, 0), wrap=0, read_size=255):
+    return bytes([row - 1, column - 1, colours[0], colours[1], wrap, read_size - 1]) + output
+
+
+EMULATION = {
+    "plain_lines": emulation(b"hello\r\nworld\r\n\tTab\r\n"),
+    "sgr_colours": emulation(b"\x1b[31;44mred\x1b[0m \x1b[1;5;7mbold\x1b[38;5;208m256\x1b[48;2;10;200;30mrgb\x1b[m"),
+    "sgr_torn": emulation(b"\x1b[31;44mred\x1b[0m\x1b[38;5;208mx\x1b[m", read_size=1),
+    "huge_parameters": emulation(b"\x1b[99999999;99999999H*\x1b[9999999999999999999A\x1b[4294967296L"
+                                 b"\x1b[2147483647@\x1b[99999999S\x1b[99999999T\x1b[" + b"9" * 300 + b"m"),
+    "many_parameters": emulation(b"\x1b[" + b"1;" * 200 + b"m" + b"\x1b[" + b";" * 100 + b"H"),
+    "osc_endless": emulation(b"\x1b]0;" + b"x" * 3000),
+    "osc_terminated": emulation(b"\x1b]0;title\x07\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\\x1b]52;c;?\x07"),
+    "scroll_region": emulation(b"\x1b[5;10r\x1b[10;1H" + b"line\n" * 12 + b"\x1bM\x1bM\x1b[r" + b"\x1b[3S\x1b[2T"),
+    "scroll_region_left_set": emulation(b"\x1b[2;3r\x1b[3;1Hx\ny\nz\n"),
+    "origin_mode_left_set": emulation(b"\x1b[5;20r\x1b[?6h\x1b[1;1Horigin\x1b[99;99Hend"),
+    "alternate_screen": emulation(b"main\x1b[?1049h\x1b[2Jalternate\x1b[?1049lback"),
+    "alternate_screen_left_on": emulation(b"\x1b[?1049h\x1b[Hfull screen program\x1b[?47h\x1b[?1047h"),
+    "alternate_47": emulation(b"\x1b[?47hx\x1b[?47ly\x1b[?1047hz\x1b[?1047l"),
+    "resize_like": emulation(b"\x1b[8;50;132t\x1b[?3h\x1b[?3l\x1b[8;10;10tx\x1b[18t\x1b[14t"),
+    "insert_delete": emulation(b"abcdef\x1b[5L\x1b[3M\x1b[10@\x1b[10P\x1b[20X\x1b[4h ins \x1b[4l"),
+    "erase": emulation(b"text\x1b[2J\x1b[K\x1b[1K\x1b[2K\x1b[J\x1b[1J\x1b[3J\x1b[?2J"),
+    "tabs": emulation(b"\tx\x1b[3g\x1bH\x1b[5I\x1b[2Z\x1b[0g\t\t\t\t\t\t\t\t\t\t\t\tend"),
+    "utf8_text": emulation("café Größe ░▒▓ ─│┌┐└┘ 漢字 e\u0301 \U0001F600".encode()),
+    "utf8_broken": emulation(b"\xc3(\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82x\xff\xfe\xc3", read_size=3),
+    "line_drawing": emulation(b"\x1b(0lqqk\r\nx  x\r\nmqqj\x1b(B\x0e\x0f"),
+    "save_restore": emulation(b"\x1b7\x1b[10;10Hx\x1b8y\x1b[s\x1b[20;20Hz\x1b[u!"),
+    "reset": emulation(b"\x1b[31m\x1b[5;10r\x1b[?6h\x1b[?1049h\x1bc after reset"),
+    "queries": emulation(b"\x1b[6n\x1b[c\x1b[>c\x1b[=437n\x1b[5n\x1bP$qm\x1b\\\x1b[?1$p\x1b[?996n"),
+    "wrap_pending_start": emulation(b"x\r\nyz", row=25, column=80, wrap=1),
+    "autowrap_off": emulation(b"\x1b[?7l" + b"w" * 100 + b"\x1b[?7h" + b"v" * 100, row=25, column=70),
+    "newline_flood": emulation(b"\n" * 100 + b"\x1bD" * 30 + b"\x1bE" * 30, row=25),
+    "decaln_double_width": emulation(b"\x1b#8\x1b#6wide\x1b#3top\x1b#4bottom\x1b#5"),
+    "left_right_margins": emulation(b"\x1b[?69h\x1b[10;20s\x1b[1;1H" + b"m" * 30 + b"\x1b[?69l"),
+    "cursor_modes": emulation(b"\x1b[?25l\x1b[4 q\x1b[2 q\x1b[?12h\x1b[?25h\x1b[0 q"),
+    "repeat_character": emulation(b"a\x1b[1000b\x1b[65535b"),
+    "repeat_before_any_character": emulation(b"\x1b[31m\x1b[3b"),
+    "controls": emulation(bytes(range(0, 32)) + b"\x7f\x1b\x1b[\x1b]\x1bP"),
+    "c1_controls": emulation(b"\xc2\x9b31m\xc2\x9d0;t\xc2\x9c\x9b\x9d\x90"),
+}
+
+
+def write(target, seeds):
+    folder = os.path.join(HERE, "corpus", target)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def main():
+    write("fuzz_keys", KEYS)
+    write("fuzz_editor", EDITOR)
+    write("fuzz_brackets", BRACKETS)
+    write("fuzz_emulation", EMULATION)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

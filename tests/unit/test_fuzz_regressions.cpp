@@ -1,0 +1,66 @@
+// Regression tests for faults that the fuzz targets (tests/fuzz/) found: each
+// case is the smallest input that showed the fault, run as the target ran it.
+// A case that crashes or hangs runs in a child process, so it fails alone.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "console/console.h"
+
+namespace {
+
+// Command output fed to the console's emulation from row 10, column 1; the
+// child exits 0 only if the emulation returned and left a sane console.
+void emulateAndExit(const std::string& output) {
+    alarm(2);  // a hang ends the child with SIGALRM
+    openMemoryConsole();
+    moveCursor(10, 1);
+    beginTestEmulation();
+    feedTestEmulation(output);
+    endTestEmulation();
+    bool sane = cursorRow() >= 1 && cursorRow() <= screenRows && cursorColumn() >= 1 &&
+                cursorColumn() <= screenColumns;
+    writeText("C:\\>");
+    newLine();
+    std::_Exit(sane ? 0 : 1);
+}
+
+struct OutputCase {
+    const char* name;
+    std::string output;
+};
+
+// A control sequence with more than 16 parameters: the emulator crashed
+// (SIGSEGV) on the 17th. Programs print such sequences: a truecolour SGR with
+// colon sub-parameters has 17.
+const OutputCase manyParameters[] = {
+    {"truecolour SGR", "\x1b[38:2:59:66:97;48:2:36:40:59;58:2:224:175:104;4:3mcoloured\x1b[m"},
+    {"17 empty parameters", "\x1b[;;;;;;;;;;;;;;;;m"},
+    {"17 private modes", "\x1b[?;;;;;;;;;;;;;;;;h"},
+};
+
+// CSI b (repeat the last character) before any character was printed: the
+// emulator looped for ever, so the shell hung with the command's output.
+const OutputCase repeatWithoutCharacter[] = {
+    {"first output", "\x1b[b"},
+    {"after a colour", "\x1b[31m\x1b[5b"},
+};
+
+}  // namespace
+
+TEST(FuzzRegressionsDeathTest, ControlSequenceWithManyParametersLeavesTheConsoleRunning) {
+    for (const OutputCase& c : manyParameters) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(emulateAndExit(c.output), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST(FuzzRegressionsDeathTest, RepeatBeforeAnyCharacterDoesNotHang) {
+    for (const OutputCase& c : repeatWithoutCharacter) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(emulateAndExit(c.output), ::testing::ExitedWithCode(0), "");
+    }
+}
