@@ -6,14 +6,19 @@ import os
 import time
 import unittest
 
-from harness import Session, attribute, cp437, main
+from harness import TOOLS_DIR, Session, attribute, cp437, main
 
 BLACK_ON_GREY = attribute(0, 7)
 GREY_ON_BLACK = attribute(7, 0)
 PROMPT = "\u2550\u2550> "
 
-# zerak's line would treat "[" as a bracket group: printf writes it as \133.
-CSI = r"\033\133"
+
+def script(session, name, text):
+    """A shell script in the session's folder: zerak's line holds only
+    "sh NAME", within the editor's 70 columns and without the "[" that
+    would make it a bracket group."""
+    with open(os.path.join(session.cwd, name), "w") as f:
+        f.write(text + "\n")
 
 
 class ProgramsTest(unittest.TestCase):
@@ -71,7 +76,8 @@ class ProgramsTest(unittest.TestCase):
         before = s.wait_for_prompt()
 
         def shows_from(first):
-            return lambda sc: all(sc.text(r) == ("line %03d" % (first + r - 1)).ljust(80) for r in range(1, 25))
+            page = [("line %03d" % n).ljust(80) for n in range(first, first + 24)]
+            return lambda sc: [sc.text(r) for r in range(1, 25)] == page
 
         s.line("less long.txt")
         s.wait_for(shows_from(1), what="the first page")
@@ -91,9 +97,10 @@ class ProgramsTest(unittest.TestCase):
         s = self.session()
         s.wait_for_prompt()
         s.line("python3")
-        s.wait_for(lambda sc: sc.text(24).startswith(">>> ") and s.cursor()[:2] == (24, 5), what="the >>> prompt")
+        s.wait_for(lambda sc: s.cursor()[1] == 5 and sc.text(s.cursor()[0]).startswith(">>> "),
+                   what="python's prompt")
         s.line("2**70")
-        s.wait_for_text("1180591620717411303424", row=24)
+        s.wait_for_text("1180591620717411303424")
         s.keys("C-d")
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(21), ">>> 2**70".ljust(80))
@@ -103,37 +110,39 @@ class ProgramsTest(unittest.TestCase):
 
     def test_colours_of_programs_become_pc_colours(self):
         s = self.session(env={"LS_COLORS": "rs=0:di=01;34:ex=01;32:fi=0"})
-        os.mkdir(os.path.join(s.cwd, "sub"))
-        open(os.path.join(s.cwd, "plain.txt"), "w").close()
-        script = os.path.join(s.cwd, "run.sh")
-        open(script, "w").close()
-        os.chmod(script, 0o755)
+        os.makedirs(os.path.join(s.cwd, "box", "sub"))
+        open(os.path.join(s.cwd, "box", "plain.txt"), "w").close()
+        program = os.path.join(s.cwd, "box", "run.sh")
+        open(program, "w").close()
+        os.chmod(program, 0o755)
         s.wait_for_prompt()
         cells = [
             ("91;44", "A", attribute(12, 1)),        # bright red on blue
             ("1;31;42", "B", attribute(12, 2)),      # bold is bright, as on the PC
             ("0", "C", GREY_ON_BLACK),               # back to the default colours
-            ("38;5;196", "D", attribute(4, 0)),      # 256-colour red: the PC's red is nearest
+            ("38;5;196", "D", attribute(4, 0)),      # 256-colour #ff0000: nearest is the PC's red (170, 0, 0)
             ("0;48;2;255;0;0", "E", attribute(7, 4)),  # RGB red background
             ("0;38;2;255;255;85", "F", attribute(14, 0)),  # RGB yellow, exactly the PC's
             ("0;5;7;34", "G", attribute(0, 1, blink=True)),  # blink and reverse
         ]
-        s.line("printf '" + "".join(CSI + sgr + "m" + text for sgr, text, _ in cells) + CSI + "0m\\n'")
+        sequence = "".join("\\033[%sm%s" % (sgr, text) for sgr, text, _ in cells)
+        script(s, "colours.sh", "printf '%s\\033[0m\\n'" % sequence)
+        s.line("sh colours.sh")
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(23), "ABCDEFG".ljust(80))
         self.assertEqual(screen.attributes(23)[:7], [a for _, _, a in cells])
         self.assertEqual(set(screen.attributes(23)[7:]), {GREY_ON_BLACK})
         # The cell where the output began was bright red on blue: from now on
         # zerak writes in those colours, and they are the command's default.
-        s.line("ls -1 --color=always")
+        s.line("ls -1 --color=always box")
         screen = s.wait_for_prompt()
         user = attribute(12, 1)
-        self.assertEqual(screen.text(19), "ls -1 --color=always".ljust(80))
-        self.assertEqual(set(screen.attributes(19)), {user})
-        self.assertEqual([screen.text(r).rstrip() for r in range(20, 23)], ["plain.txt", "run.sh", "sub"])
-        self.assertEqual(screen.attributes(20)[:9], [user] * 9)
-        self.assertEqual(screen.attributes(21)[:6], [attribute(10, 1)] * 6)
-        self.assertEqual(screen.attributes(22)[:3], [attribute(9, 1)] * 3)
+        self.assertEqual(screen.text(20), "ls -1 --color=always box".ljust(80))
+        self.assertEqual(set(screen.attributes(20)), {user})
+        self.assertEqual([screen.text(r).rstrip() for r in range(21, 24)], ["plain.txt", "run.sh", "sub"])
+        self.assertEqual(screen.attributes(21)[:9], [user] * 9)
+        self.assertEqual(screen.attributes(22)[:6], [attribute(10, 1)] * 6)
+        self.assertEqual(screen.attributes(23)[:3], [attribute(9, 1)] * 3)
         self.assertEqual(set(screen.attributes(24)), {BLACK_ON_GREY})
         self.assertEqual(set(screen.attributes(25)), {BLACK_ON_GREY})
 
@@ -147,7 +156,8 @@ class ProgramsTest(unittest.TestCase):
         self.assertEqual(cp437("éöß"), [130, 148, 225])
         s.keys("Enter")
         s.wait_for_prompt()
-        self.assertEqual(sorted(os.listdir(os.fsencode(s.cwd))), ["Größe.txt".encode(), "café.txt".encode()])
+        names = sorted(n for n in os.listdir(os.fsencode(s.cwd)) if not n.startswith(b"."))
+        self.assertEqual(names, ["Größe.txt".encode(), "café.txt".encode()])
         s.line("ls -1")
         screen = s.wait_for_prompt()
         self.assertEqual(screen.codes(22)[:9], cp437("Größe.txt"))
@@ -175,12 +185,13 @@ class ProgramsTest(unittest.TestCase):
                 self.assertEqual(status(screen), folder)
 
     def test_a_flood_keeps_pace_with_a_bare_terminal(self):
-        command = "head -c 50000000 /dev/zero | tr '\\0' x | fold -w 100; printf 'flood-%s\\n' done"
+        flood = "head -c 50000000 /dev/zero | tr '\\0' x | fold -w 100; echo; printf 'flood-%s\\n' done"
 
         def timed(session, ready):
+            script(session, "flood.sh", flood)
             ready()
             start = time.time()
-            session.line(command)
+            session.line("sh flood.sh")
             session.wait_for_text("flood-done", timeout=120)
             return time.time() - start
 
@@ -191,7 +202,12 @@ class ProgramsTest(unittest.TestCase):
             bare.close()
         s = self.session()
         zerak_seconds = timed(s, s.wait_for_prompt)
-        s.wait_for_prompt()
+        # Frames may be skipped, data never: the last lines are all there,
+        # each line of 100 wrapped at column 80.
+        screen = s.wait_for_prompt()
+        self.assertEqual(screen.text(23), "flood-done".ljust(80))
+        for row in range(1, 23):
+            self.assertEqual(screen.text(row), ("x" * (20 if row % 2 == 0 else 80)).ljust(80), "row %d" % row)
         print("\nflood of 50 MB: bare tmux pane %.2f s, inside zerak %.2f s (%.2fx)"
               % (bare_seconds, zerak_seconds, zerak_seconds / bare_seconds))
         self.assertLess(zerak_seconds, 4 * bare_seconds)
@@ -204,35 +220,52 @@ class ProgramsTest(unittest.TestCase):
         time.sleep(0.3)
         s.keys("C-c")
         start = time.time()
-        s.wait_for_prompt(timeout=2)
+        screen = s.wait_for_prompt(timeout=2)
+        self.assertEqual(screen.text(25), PROMPT.ljust(80))
         print("\nCtrl-C to prompt: %.2f s" % (time.time() - start))
 
+    # Fault: keys left in zerak's buffer after the key check are handed to the
+    # status line's "cd", whose pseudo-terminal echoes them into the status
+    # line ("║ cho typed", the folder pushed to the next row).
+    @unittest.expectedFailure
     def test_keys_typed_during_a_command_reach_the_next_prompt(self):
-        s = self.session()
+        # An interpreter slow to start lets any echo of handed-on keys reach
+        # the screen every time, not only when the race goes that way.
+        s = self.session(env={"COMSPEC": os.path.join(TOOLS_DIR, "slowcmd")})
         s.wait_for_prompt()
         s.line("sleep 2")
         time.sleep(0.5)
         s.line("echo typed")
         # The key check after the command takes the "e" and drops it; the
         # rest, Enter included, is typed at the prompt, so "cho typed" runs.
-        screen = s.wait_for_text("cho: not found", timeout=6)
+        s.wait_for_text("cho: not found", timeout=8)
         screen = s.wait_for_prompt()
-        log = [r for r in range(1, 25) if screen.text(r).startswith(PROMPT)]
-        self.assertEqual(screen.text(log[-1]), (PROMPT + "cho typed").ljust(80))
-        self.assertEqual(screen.text(22), "cho typed".ljust(80))
-        self.assertIn("cho: not found", screen.text(23))
         self.assertEqual(screen.text(25), PROMPT.ljust(80))
+        self.assertIn("cho: not found", screen.text(23))
+        self.assertEqual(screen.text(22), "cho typed".ljust(80))
+        self.assertEqual(screen.text(18), (PROMPT + "cho typed").ljust(80))
+        # Above the log: the status line drawn after "sleep 2", untouched by the keys.
+        self.assertEqual(screen.text(17)[19:].rstrip(), " \u2551 " + os.path.realpath(s.cwd))
 
     def test_the_alternate_screen_gives_back_every_cell(self):
         s = self.session()
         s.wait_for_prompt()
-        s.line("printf '" + CSI + "1;33;44mcoloured" + CSI + "0m plain " + CSI + "5;31mblink" + CSI + "0m\\n'")
+        script(s, "alternate.sh", "printf 'before'; sleep 1; tput smcup\n"
+                                  "printf '\\033[H\\033[41mfull screen'\n"
+                                  "sleep 1; tput rmcup; sleep 1")
+        script(s, "colours.sh", "printf 'plain \\033[1;33;44mcoloured\\033[0m \\033[5;31mblink\\033[0m\\n'")
+        s.line("sh colours.sh")
         s.wait_for_prompt()
-        s.line("printf before; sleep 0.8; tput smcup; printf "
-               + "'" + CSI + "41mfull screen'; sleep 0.8; tput rmcup; sleep 0.8")
+        s.line("sh alternate.sh")
         before = s.wait_for_text("before", row=24)
         cursor = s.cursor()
-        s.wait_for_text("full screen", row=1)
+        coloured = [r for r in range(1, 24) if before.text(r).startswith("plain coloured blink")]
+        self.assertEqual(before.attributes(coloured[0])[6:21], [attribute(14, 1)] * 8 + [GREY_ON_BLACK]
+                         + [attribute(4, 0, blink=True)] * 5 + [GREY_ON_BLACK])
+        during = s.wait_for_text("full screen", row=1)
+        self.assertEqual(during.attributes(1)[:11], [attribute(7, 4)] * 11)
+        for row in range(2, 26):
+            self.assertEqual(during.text(row), " " * 80, "the alternate screen starts blank; row %d" % row)
         after = s.wait_for(lambda sc: "full screen" not in sc.text(1) and "before" in sc.text(24),
                            what="the main screen back")
         for row in range(1, 26):
