@@ -464,6 +464,10 @@ void KeyDecoder::addSequence(const std::string& bytes, int scanCode) {
 
 // ---- The key queue -------------------------------------------------------------------
 
+void KeyDecoder::putBack(const std::string& key) {
+    if (!key.empty() && keys.size() < maxKeys) keys.push_back(key);
+}
+
 void KeyDecoder::pushCharacter(int code) {
     if (keys.size() < maxKeys) keys.emplace_back(1, static_cast<char>(code));
 }

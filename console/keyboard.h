@@ -38,6 +38,9 @@ public:
     std::string peekKey() const;  // oldest key text, empty if none
     std::string takeKey();        // removes and returns it, empty if none
     std::size_t keyCount() const;
+    // Puts a key text back at the end of the queue, as if it had just been
+    // decoded (keys held for a command that never asked for them).
+    void putBack(const std::string& key);
     // Forgets the waiting keys and any pending sequence; the terminfo
     // strings stay, as they describe the terminal.
     void clear();

@@ -35,6 +35,7 @@ namespace {
 constexpr int folderReportDescriptor = 9;  // zcmd writes the final folder here
 constexpr int commandLineLimit = 124;
 constexpr int frameMilliseconds = 16;
+constexpr int heldKeysPollMilliseconds = 5;
 constexpr const char* commandTerminalType = "xterm-256color";
 // What waits to be written to a command that does not read is capped, so a
 // key storm or a flood of queries cannot grow memory without bound.
@@ -577,9 +578,14 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     }
 
     startEmulation(master);
+    // Keys zerak read before the command started are held until the command
+    // reads keys one by one (the line discipline made non-canonical): a
+    // command that never reads must not have them echoed onto its output.
+    std::vector<Text> heldKeys;
+    while (keyDecoder().hasKey()) heldKeys.push_back(keyDecoder().takeKey());
+    bool heldKeysGiven = heldKeys.empty();
     std::string keysToSend;
-    while (keyDecoder().hasKey()) appendKeyBytes(keysToSend, keyDecoder().takeKey());
-    bool keysSent = !keysToSend.empty();
+    bool keysSent = false;
     long long lastKeysWritten = monotonicMilliseconds();
     bool exited = false;
     bool frameDue = false;
@@ -587,11 +593,20 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     int input = terminalInputDescriptor();
     static char buffer[65536];
     while (!exited) {
+        if (!heldKeysGiven) {
+            struct termios modes{};
+            if (tcgetattr(slave, &modes) == 0 && !(modes.c_lflag & ICANON)) {
+                for (const Text& key : heldKeys) appendKeyBytes(keysToSend, key);
+                heldKeysGiven = true;
+                keysSent = true;
+            }
+        }
         int wait = -1;
         if (frameDue) {
             long long left = lastFrame + frameMilliseconds - monotonicMilliseconds();
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
+        if (!heldKeysGiven && (wait < 0 || wait > heldKeysPollMilliseconds)) wait = heldKeysPollMilliseconds;
         struct pollfd ready[3] = {
             {master, static_cast<short>(POLLIN | (keysToSend.empty() && emulation.repliesToSend.empty() ? 0 : POLLOUT)), 0},
             {input, POLLIN, 0},
@@ -642,8 +657,12 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     }
     runningCommandGroup = 0;
     stopEmulation();
-    if (!keysToSend.empty()) keyDecoder().feed(keysToSend.data(), keysToSend.size(), monotonicMilliseconds());
+    // Back in the order they were typed: the held keys, what the command left
+    // unread, and what was still waiting to be written to it.
+    if (!heldKeysGiven)
+        for (const Text& key : heldKeys) keyDecoder().putBack(key);
     if (keysSent) recoverTypeAhead(slave, lastKeysWritten);
+    if (!keysToSend.empty()) keyDecoder().feed(keysToSend.data(), keysToSend.size(), monotonicMilliseconds());
     takeOnFolder(reportRead.fd);
 }
 

@@ -224,10 +224,9 @@ class ProgramsTest(unittest.TestCase):
         self.assertEqual(screen.text(25), PROMPT.ljust(80))
         print("\nCtrl-C to prompt: %.2f s" % (time.time() - start))
 
-    # Fault: keys left in zerak's buffer after the key check are handed to the
-    # status line's "cd", whose pseudo-terminal echoes them into the status
-    # line ("║ cho typed", the folder pushed to the next row).
-    @unittest.expectedFailure
+    # Keys left in zerak's buffer after the key check must not be handed to
+    # the status line's "cd", whose pseudo-terminal would echo them into the
+    # status line.
     def test_keys_typed_during_a_command_reach_the_next_prompt(self):
         # An interpreter slow to start lets any echo of handed-on keys reach
         # the screen every time, not only when the race goes that way.
