@@ -125,6 +125,9 @@ struct Emulation {
     std::uint8_t penAttribute = 7;
     int utf8Pending = 0;        // bytes still to come of a UTF-8 character
     std::string utf8Sequence;   // its bytes so far
+    int sequenceStage = 0;      // 0 text, 1 after Esc, 2 inside a control sequence
+    int separators = 0;         // parameter separators so far in that sequence
+    bool dropParameters = false;
     std::string filtered;
     std::string repliesToSend;  // what the emulator owes the command
     bool alternateScreen = false;
@@ -289,6 +292,10 @@ void startEmulation(int masterDescriptor) {
     emulation.state = vterm_obtain_state(emulation.terminal);
     // Reset first: it erases through the callbacks, which must not reach the cells.
     vterm_state_reset(emulation.state, 1);
+    // A character before the callbacks, so that a repeat (CSI b) before the
+    // command's first character has something to repeat: with nothing, the
+    // emulator loops for ever.
+    vterm_input_write(emulation.terminal, " ", 1);
     vterm_state_set_callbacks(emulation.state, &stateCallbacks, nullptr);
     vterm_state_set_unrecognised_fallbacks(emulation.state, &fallbackCallbacks, nullptr);
     vterm_output_set_callback(emulation.terminal, onEmulatorOutput, nullptr);
@@ -299,6 +306,7 @@ void startEmulation(int masterDescriptor) {
     updatePenAttribute();
     emulation.utf8Pending = 0;
     emulation.utf8Sequence.clear();
+    emulation.sequenceStage = 0;
     emulation.alternateScreen = false;
     emulation.repliesToSend.clear();
     // The command starts at the console's cursor, in the current colours.
@@ -315,45 +323,71 @@ void stopEmulation() {
 }
 
 // Characters without a CP437 code become "?" before the emulator sees them,
-// so that each takes one cell; the bytes of the rest pass unchanged.
+// so that each takes one cell; the bytes of the rest pass unchanged. Control
+// sequences keep at most 16 parameters: the emulator cannot take more.
+constexpr int emulatorParameterLimit = 16;
+
+void filterByte(unsigned char byte, std::string& out) {
+    Emulation& e = emulation;
+    if (e.utf8Pending > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            e.utf8Sequence += static_cast<char>(byte);
+            if (--e.utf8Pending == 0) {
+                const std::string& sequence = e.utf8Sequence;
+                unsigned char lead = static_cast<unsigned char>(sequence[0]);
+                char32_t character = sequence.size() == 2   ? (lead & 0x1F)
+                                     : sequence.size() == 3 ? (lead & 0x0F)
+                                                            : (lead & 0x07);
+                for (size_t k = 1; k < sequence.size(); ++k)
+                    character = (character << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
+                if (unicodeToCp437(character) >= 0) out += sequence;
+                else out += '?';
+            }
+            return;
+        }
+        out += '?';  // a broken character
+        e.utf8Pending = 0;
+    }
+    if (byte >= 0x80) {
+        e.sequenceStage = 0;
+        if (byte >= 0xC2 && byte <= 0xF4) {
+            e.utf8Pending = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+            e.utf8Sequence.assign(1, static_cast<char>(byte));
+        } else {
+            out += '?';
+        }
+        return;
+    }
+    if (byte == 0x1B) {
+        e.sequenceStage = 1;
+    } else if (e.sequenceStage == 1) {
+        e.sequenceStage = byte == '[' ? 2 : 0;
+        e.separators = 0;
+        e.dropParameters = false;
+    } else if (e.sequenceStage == 2) {
+        if (byte >= 0x40 && byte <= 0x7E) {
+            e.sequenceStage = 0;
+        } else if (byte >= 0x30 && byte <= 0x3F) {
+            if ((byte == ';' || byte == ':') && ++e.separators >= emulatorParameterLimit) e.dropParameters = true;
+            if (e.dropParameters) return;
+        }
+    }
+    out += static_cast<char>(byte);
+}
+
 void feedEmulator(const char* bytes, size_t length) {
-    bool plain = emulation.utf8Pending == 0;
-    for (size_t i = 0; plain && i < length; ++i) plain = static_cast<unsigned char>(bytes[i]) < 0x80;
+    bool plain = emulation.utf8Pending == 0 && emulation.sequenceStage == 0;
+    for (size_t i = 0; plain && i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        plain = byte < 0x80 && byte != 0x1B;
+    }
     if (plain) {
         vterm_input_write(emulation.terminal, bytes, length);
         return;
     }
     std::string& out = emulation.filtered;
     out.clear();
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        if (emulation.utf8Pending > 0) {
-            if ((byte & 0xC0) == 0x80) {
-                emulation.utf8Sequence += static_cast<char>(byte);
-                if (--emulation.utf8Pending == 0) {
-                    const std::string& sequence = emulation.utf8Sequence;
-                    unsigned char lead = static_cast<unsigned char>(sequence[0]);
-                    char32_t character = sequence.size() == 2 ? (lead & 0x1F)
-                                         : sequence.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
-                    for (size_t k = 1; k < sequence.size(); ++k)
-                        character = (character << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
-                    if (unicodeToCp437(character) >= 0) out += sequence;
-                    else out += '?';
-                }
-                continue;
-            }
-            out += '?';  // a broken character
-            emulation.utf8Pending = 0;
-        }
-        if (byte < 0x80) {
-            out += static_cast<char>(byte);
-        } else if (byte >= 0xC2 && byte <= 0xF4) {
-            emulation.utf8Pending = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-            emulation.utf8Sequence.assign(1, static_cast<char>(byte));
-        } else {
-            out += '?';
-        }
-    }
+    for (size_t i = 0; i < length; ++i) filterByte(static_cast<unsigned char>(bytes[i]), out);
     vterm_input_write(emulation.terminal, out.data(), out.size());
 }
 
