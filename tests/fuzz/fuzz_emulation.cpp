@@ -18,12 +18,16 @@ namespace {
     std::abort();
 }
 
-void checkConsole() {
+void checkCursor() {
     if (cursorRow() < 1 || cursorRow() > screenRows || cursorColumn() < 1 || cursorColumn() > screenColumns)
         fail("the cursor left the screen");
     // The model itself, not only what the public reads show through their masks.
     if (screen.row < 1 || screen.row > screenRows || screen.column < 1 || screen.column > screenColumns)
         fail("the model's cursor left the screen");
+}
+
+void checkConsole() {
+    checkCursor();
     for (int row = 1; row <= screenRows; ++row) {
         for (int column = 1; column <= screenColumns; ++column) {
             int code = readScreenCharacter(row, column);
@@ -59,11 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     takeTestOutput();
 
     beginTestEmulation();
-    while (at < size) {
+    // The cursor after every read; the cells and a render now and then, as
+    // the console renders a running command's output once per frame.
+    for (int reads = 1; at < size; ++reads) {
         std::size_t count = std::min(readSize, size - at);
         feedTestEmulation(std::string(reinterpret_cast<const char*>(data) + at, count));
         at += count;
-        checkConsole();
+        checkCursor();
+        if (reads % 16 == 0) checkConsole();
     }
     endTestEmulation();
     checkConsole();

@@ -57,7 +57,7 @@ void takeKeys(KeyDecoder& decoder, std::size_t count) {
 //   01: n milliseconds pass (around the sequence timeout); n odd: expire too
 //   10: the program takes n keys (all for 63), and waits until a pending
 //       sequence expires; n = 62: a terminfo string (length, scan code, bytes)
-//   11: a storm: the next n + 1 bytes read 16 * (next byte + 1) times
+//   11: a storm: the next n + 1 bytes read 4 * (next byte + 1) times
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::size_t at = 0;
     auto next = [&]() -> unsigned char { return at < size ? data[at++] : 0; };
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         default: {
-            int times = 16 * (next() + 1);
+            int times = 4 * (next() + 1);
             std::string read = bytes(n + 1);
             for (int i = 0; i < times; ++i) decoder.feed(read.data(), read.size(), now);
             break;

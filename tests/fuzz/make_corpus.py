@@ -32,8 +32,8 @@ def take(n=63):
     return bytes([0x80 | n])
 
 
-def storm(data, times16):
-    return bytes([0xC0 | (len(data) - 1), times16 - 1]) + data
+def storm(data, times4):
+    return bytes([0xC0 | (len(data) - 1), times4 - 1]) + data
 
 
 def terminfo(sequence, scan_code):
@@ -53,7 +53,7 @@ KEYS = {
     "alt_keys": read(b"\x1ba\x1bQ\x1b1\x1b=\x1bO") + gap(27) + read(b"\x1bP") + gap(27) + take(),
     "alt_o_then_key": read(b"\x1bO\x01\x1bP\x02") + take(),
     "osc_bel_st": read(b"\x1b]0;title\x07x\x1b]52;c;aGVsbG8=\x1b\\y") + take(),
-    "osc_endless": read(b"\x1b]0;") + storm(b"never ends", 8) + gap(63) + read(b"z") + take(),
+    "osc_endless": read(b"\x1b]0;") + storm(b"never ends", 32) + gap(63) + read(b"z") + take(),
     "osc_esc_inside": read(b"\x1b]2;a\x1b[Ab") + take(),
     "dcs": read(b"\x1bP1$r0m\x1b\\\x1b_apc\x1b\\\x1b^pm\x07") + take(),
     "utf8": read("café Größe ½ ░".encode()) + take(),
@@ -63,8 +63,8 @@ KEYS = {
     "high_bytes": read(bytes(range(0x80, 0x100))) + take(),
     "csi_overlong": read(b"\x1b[" + b"1;" * 40 + b"A") + read(b"b") + take(),
     "csi_huge_numbers": read(b"\x1b[99999999999;99999999999~\x1b[1;99999999A") + take(),
-    "storm_beyond_queue": storm(b"ab", 256) + take() + take(10),
-    "storm_of_sequences": storm(b"\x1b[A\x1b", 128) + gap(33) + take(),
+    "storm_beyond_queue": storm(b"abcdefgh", 256) + take() + take(10),
+    "storm_of_sequences": storm(b"\x1b[A\x1b", 256) + gap(33) + take(),
     "paste_crlf": read(b"dir /w\r\ncd ..\r\n\tx\x08\x7f") + take(),
     "terminfo_strings": terminfo(b"\x1b[11^", 59) + terminfo(b"\x1b[1", 71) + terminfo(b"\x1bOZ", 200)
     + read(b"\x1b[11^\x1b[1") + gap(30) + read(b"\x1bOZ\x1b[1~") + take(),

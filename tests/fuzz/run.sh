@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-60}
-build=$root/build-fuzz
+build=${FUZZ_BUILD:-$root/build-fuzz}  # another folder only for trying the script out
 targets=(fuzz_keys fuzz_editor fuzz_brackets fuzz_emulation)
 
 for tool in clang clang++ cmake ninja; do
