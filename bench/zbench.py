@@ -561,9 +561,16 @@ def machine():
     return f'{os.cpu_count()} CPUs ({model}), Linux {platform.release()}'
 
 
-def table(results, rounds, subjects, idle_seconds, hyperfine_ms):
-    out = [f'Zerak benchmark: {rounds} rounds, medians over rounds; idle {idle_seconds:g} s',
-           f'machine: {machine()}', '']
+def version(zerak):
+    """The commit zerak was built from, when it lives in a work tree."""
+    done = subprocess.run(['git', '-C', os.path.dirname(zerak), 'describe', '--always', '--dirty'],
+                          capture_output=True, text=True)
+    return done.stdout.strip() or '?'
+
+
+def table(results, rounds, subjects, idle_seconds, hyperfine_ms, built_from):
+    out = [f'Zerak benchmark: {rounds} rounds, medians over rounds; idle {idle_seconds:g} s; '
+           f'zerak at {built_from}', f'machine: {machine()}', '']
     width = 30
     out.append('figure'.ljust(width) + ''.join(f'{name:>9}' for name in subjects))
     for label, key, digits in ROWS_SHOWN:
@@ -664,9 +671,18 @@ def main():
             sys.exit(f'{program} is missing: run bench/dependencies.sh')
     if 'zerak' in subjects and not os.access(zerak, os.X_OK):
         sys.exit(f'{zerak} is missing: build zerak first')
+    built_from = version(zerak)
     work = tempfile.mkdtemp(prefix='zbench.')
     try:
-        bench = Bench(zerak, work)
+        # Our own copy of the programs, which find each other side by side:
+        # a rebuild during the run must not mix two versions.
+        folder = os.path.join(work, 'bin')
+        os.makedirs(folder)
+        for program in ('zerak', 'zcmd', 'zhelp'):
+            source = os.path.join(os.path.dirname(zerak), program)
+            if os.path.exists(source):
+                shutil.copy2(source, folder)
+        bench = Bench(os.path.join(folder, 'zerak'), work)
         log = lambda line: print(line, file=sys.stderr, flush=True)  # noqa: E731
         results = run(bench, subjects, tests, rounds, idle, starts, log)
         hyperfine_ms = hyperfine_reference() if 'entries' in tests else None
@@ -678,7 +694,7 @@ def main():
         with open(args.json, 'w') as f:
             json.dump({'machine': machine(), 'rounds': results}, f, indent=1)
     if rounds:
-        print(table(results, rounds, subjects, idle, hyperfine_ms))
+        print(table(results, rounds, subjects, idle, hyperfine_ms, built_from))
     z = results.get('zerak', [])
     if z and z[-1].get('screen_after_flood'):
         print('\nzerak\'s screen after the last flood:')
