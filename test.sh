@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds Zerak and runs all its tests: once as built, once more under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/dependencies.sh --tests
@@ -14,3 +14,6 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERAK_SANITIZE=
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The fuzz targets, each for a bounded time over its committed seed corpus.
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash tests/fuzz/run.sh
