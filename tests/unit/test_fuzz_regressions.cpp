@@ -40,6 +40,12 @@ const OutputCase manyParameters[] = {
     {"truecolour SGR", "\x1b[38:2:59:66:97;48:2:36:40:59;58:2:224:175:104;4:3mcoloured\x1b[m"},
     {"17 empty parameters", "\x1b[;;;;;;;;;;;;;;;;m"},
     {"17 private modes", "\x1b[?;;;;;;;;;;;;;;;;h"},
+    // Bytes that the console turns into "?" before the emulator sees them:
+    // there a "?" is a parameter byte, so the sequence goes on.
+    {"a byte that is no UTF-8", "\x1b[\xff;;;;;;;;;;;;;;;;m"},
+    {"a broken UTF-8 character", "\x1b[\xc3;;;;;;;;;;;;;;;;m"},
+    {"a character with no CP437 code", "\x1b[\xe2\x82\xac;;;;;;;;;;;;;;;;m"},
+    {"a bell inside", "\x1b[1\x07;;;;;;;;;;;;;;;;m"},
 };
 
 // CSI b (repeat the last character) before any character was printed: the
