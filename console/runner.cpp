@@ -329,6 +329,9 @@ constexpr int emulatorParameterLimit = 16;
 
 void filterByte(unsigned char byte, std::string& out) {
     Emulation& e = emulation;
+    // Inside a control sequence only ASCII counts; anything else is dropped,
+    // so that the emulator and the count of parameters agree.
+    if (e.sequenceStage == 2 && byte >= 0x80) return;
     if (e.utf8Pending > 0) {
         if ((byte & 0xC0) == 0x80) {
             e.utf8Sequence += static_cast<char>(byte);
