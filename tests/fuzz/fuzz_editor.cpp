@@ -255,8 +255,8 @@ void checkWaitingEditor() {
 //   keys: printable bytes (32-126, 127-255) type themselves; 8 Backspace,
 //     9 Tab, 13 Enter, 27 Esc; 16-24 F3, Home, Up, Left, Right, End, Down,
 //     Ins, Del; 1 s: the extended key with scan code s; 2 k ...: the next
-//     record k + 1 times; 3 t: 20 * t milliseconds pass; 4 c: the key with
-//     code c (0 gives code 1); 0: extended key 0 (which types code 255);
+//     record k + 1 times; 3 t: 20 * (t + 1) milliseconds pass; 4 c: the key
+//     with code c (0 gives code 1); 0: extended key 0 (which types code 255);
 //     other control bytes are keys of their own.
 
 struct Input {
