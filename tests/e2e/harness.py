@@ -6,17 +6,24 @@ included, as CP437 codes and PC attributes, so tests compare exactly what a
 user would see.
 """
 
+import fcntl
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
 BIN_DIR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.environ.get("ZERAK_BIN_DIR", "")
 TOOLS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools")
+
+# Linux x86-64 system calls in which a program waits for input: poll, ppoll, select,
+# pselect6, epoll_wait, epoll_pwait.
+POLL_CALLS = {"7", "271", "23", "270", "232", "281"}
 
 # PC colour numbers for ANSI colours 0-7.
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
@@ -196,6 +203,10 @@ class Session:
     def __exit__(self, *exc):
         self.close()
 
+    def close_terminal(self):
+        """Kills the pane, as closing a terminal window does: its programs get SIGHUP."""
+        self._tmux("kill-pane", "-t", "main", check=False)
+
     def keys(self, *names):
         """tmux key names: Enter, Escape, Up, F3, C-c ..."""
         self._tmux("send-keys", "-t", "main", *names)
@@ -207,6 +218,14 @@ class Session:
                 self._tmux("send-keys", "-t", "main", "-H", "3b")
             if part:
                 self._tmux("send-keys", "-t", "main", "-l", part)
+
+    def type_any(self, text):
+        """type() for any text, one that begins with "-" too (tmux would take it for options)."""
+        for index, part in enumerate(text.split(";")):
+            if index > 0:
+                self._tmux("send-keys", "-t", "main", "-H", "3b")
+            if part:
+                self._tmux("send-keys", "-t", "main", "-l", "--", part)
 
     def line(self, text):
         self.type(text)
@@ -264,8 +283,23 @@ class Session:
         with open(self.modes_before) as before, open(self.modes_after) as after:
             return before.read() == after.read()
 
-    def resize(self, width, height):
+    def resize(self, width, height, timeout=10.0):
+        """Resizes the window and waits until the pane's terminal has the new
+        size (tmux passes a resize on to the terminal a little later)."""
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
+        path = self._tmux("display", "-t", "main", "-p", "#{pane_tty}").strip()
+        terminal = os.open(path, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            deadline = time.time() + timeout
+            while True:
+                rows, columns = struct.unpack("HHHH", fcntl.ioctl(terminal, termios.TIOCGWINSZ, b"\0" * 8))[:2]
+                if (columns, rows) == (width, height):
+                    return
+                if time.time() > deadline:
+                    raise AssertionError("the terminal stayed %dx%d" % (columns, rows))
+                time.sleep(0.01)
+        finally:
+            os.close(terminal)
 
     def full_text(self):
         """The whole pane as plain lines, whatever its size (no colours)."""
@@ -278,6 +312,27 @@ class Session:
             f.write(data)
         self._tmux("load-buffer", "-b", "paste", path)
         self._tmux("paste-buffer", "-d", "-r", "-b", "paste", "-t", "main")
+
+    def wait_until_idle(self, pid, timeout=120.0):
+        """Waits until the program has taken every key sent so far and waits for
+        more: nothing unread on its terminal, and the program blocked in poll."""
+        terminal = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        try:
+            deadline = time.time() + timeout
+            quiet = 0
+            while quiet < 5:
+                if time.time() > deadline:
+                    raise AssertionError("%d never became idle; screen:\n%s" % (pid, self.screen().dump()))
+                unread = struct.unpack("i", fcntl.ioctl(terminal, termios.FIONREAD, b"\0" * 4))[0]
+                try:
+                    with open("/proc/%d/syscall" % pid) as f:
+                        call = f.read().split()[0]
+                except OSError:
+                    raise AssertionError("%d is gone" % pid)
+                quiet = quiet + 1 if unread == 0 and call in POLL_CALLS else 0
+                time.sleep(0.03)
+        finally:
+            os.close(terminal)
 
     def pane_pid(self):
         return int(self._tmux("display", "-t", "main", "-p", "#{pane_pid}").strip())
