@@ -334,6 +334,16 @@ class Session:
         finally:
             os.close(terminal)
 
+    def terminal_flags(self):
+        """The pane's terminal modes that a program can leave set, as tmux keeps
+        them: alternate screen, cursor shown, insert, application cursor keys
+        and keypad, origin, autowrap, scroll region, mouse reporting."""
+        names = ["alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag", "keypad_flag",
+                 "origin_flag", "wrap_flag", "scroll_region_upper", "scroll_region_lower",
+                 "mouse_any_flag", "mouse_all_flag", "mouse_sgr_flag"]
+        values = self._tmux("display", "-t", "main", "-p", " ".join("#{%s}" % n for n in names)).split()
+        return dict(zip(names, values))
+
     def pane_pid(self):
         return int(self._tmux("display", "-t", "main", "-p", "#{pane_pid}").strip())
 

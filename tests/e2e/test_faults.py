@@ -20,6 +20,15 @@ STATUS = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \u2551 ")
 CLOCK = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d( \u2551 .*| {61})$")
 CLOCK_TEXT = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d$")
 
+
+def terminal_defaults(rows):
+    """A terminal as a program should leave it (the cursor shown among them)."""
+    return {"alternate_on": "0", "cursor_flag": "1", "insert_flag": "0", "keypad_cursor_flag": "0",
+            "keypad_flag": "0", "origin_flag": "0", "wrap_flag": "1", "scroll_region_upper": "0",
+            "scroll_region_lower": str(rows - 1), "mouse_any_flag": "0", "mouse_all_flag": "0",
+            "mouse_sgr_flag": "0"}
+
+
 # The local modes a command must start in, printed as "icanon echo " when they are on.
 MODES_COMMAND = "stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo | tr '\\n' ' '"
 
@@ -116,10 +125,16 @@ class FaultTest(unittest.TestCase):
                              "row %d\nbefore:\n%s\nafter:\n%s" % (row, before.dump(), after.dump()))
         self.assertEqual(s.cursor(), cursor)
 
-    def assertLeavesCleanly(self, s):
+    def assertTerminalGivenBack(self, s, rows=25):
+        """After zerak has ended: the line modes as before it started, and the
+        terminal's own modes at their defaults."""
+        self.assertTrue(s.modes_restored(), "terminal modes changed")
+        self.assertEqual(s.terminal_flags(), terminal_defaults(rows))
+
+    def assertLeavesCleanly(self, s, rows=25):
         s.line("/x")
         self.assertEqual(s.exit_status(), 0)
-        self.assertTrue(s.modes_restored(), "terminal modes changed")
+        self.assertTerminalGivenBack(s, rows)
 
     # ---- Output no terminal should get ------------------------------------------
 
@@ -199,8 +214,7 @@ class FaultTest(unittest.TestCase):
                             processes += [pid for pid, _ in wait_for_sleep(zerak)]
                         os.kill(zerak, number)
                         self.assertNotEqual(s.exit_status(), 0)
-                        self.assertTrue(s.modes_restored(), "terminal modes changed")
-                        self.assertTrue(s.cursor()[2], "cursor hidden")
+                        self.assertTerminalGivenBack(s)
                         if not running:
                             # The cursor was left at the console's: right behind the prompt.
                             screen = s.screen()
@@ -212,13 +226,20 @@ class FaultTest(unittest.TestCase):
                         s.close()
 
     def test_closing_the_terminal_ends_zerak_and_its_command(self):
-        s = self.session()
-        s.wait_for_prompt()
-        zerak = s.program_pid()
-        s.line("sh -c 'sleep 30; true'")
-        processes = [zerak] + [pid for pid, _ in wait_for_sleep(zerak)]
-        s.close_terminal()
-        self.assertEqual(left_behind(processes), [])
+        for running in (False, True):
+            with self.subTest(command_running=running):
+                s = Session()
+                try:
+                    s.wait_for_prompt()
+                    zerak = s.program_pid()
+                    processes = [zerak]
+                    if running:
+                        s.line("sh -c 'sleep 30; true'")
+                        processes += [pid for pid, _ in wait_for_sleep(zerak)]
+                    s.close_terminal()
+                    self.assertEqual(left_behind(processes), [])
+                finally:
+                    s.close()
 
     def test_a_killed_command_gives_the_prompt_back(self):
         # The command itself, and the shell above a command (whose child then
@@ -258,6 +279,30 @@ class FaultTest(unittest.TestCase):
         self.assertNextCommandSound(s)
         self.assertLeavesCleanly(s)
 
+    # Fault: zerak waits for its command without noticing that it stopped. A
+    # stopped command holds Ctrl-C and Ctrl-\ pending, so no key brings the
+    # prompt back, and a stopped process can outlive zerak. There is no job
+    # control to resume it: zerak should continue it.
+    @unittest.expectedFailure
+    def test_a_command_that_stops_itself_does_not_wedge_zerak(self):
+        for line in ("kill -STOP $$", "sh -c 'kill -STOP $$; echo resumed'"):
+            with self.subTest(line):
+                s = Session(record_modes=True)
+                try:
+                    s.wait_for_prompt()
+                    zerak = s.program_pid()
+                    s.line(line)
+                    s.wait_for_text(line, row=23)
+                    time.sleep(0.5)
+                    processes = [pid for pid, _ in process_descendants(zerak)]
+                    s.keys("C-c")
+                    s.wait_for_prompt(timeout=5)
+                    self.assertEqual(left_behind(processes), [])
+                    self.assertNextCommandSound(s)
+                    self.assertLeavesCleanly(s)
+                finally:
+                    s.close()
+
     # ---- Terminal sizes -----------------------------------------------------------
 
     def test_a_resize_below_80x25_and_back_keeps_the_console(self):
@@ -265,16 +310,29 @@ class FaultTest(unittest.TestCase):
         s.wait_for_prompt()
         zerak = s.program_pid()
         self.run_line(s, "echo before")
-        # assertTerminalAgrees goes to 60x20 and back and finds the same screen.
+        # At the prompt: assertTerminalAgrees goes to 60x20 and back.
         self.assertTerminalAgrees(s, zerak)
-        for width, height in ((79, 25), (80, 24), (40, 10)):
+        # While a command writes, and while a line is typed and run out of sight.
+        line = "sh -c 'sleep 1; echo during'"
+        s.line(line)
+        wait_for_sleep(zerak)
+        s.resize(60, 20)
+        wait_for_no_command(zerak)
+        s.resize(50, 15)
+        s.wait_until_idle(zerak)
+        s.line("echo small")
+        wait_for_no_command(zerak)
+        for width, height in ((79, 25), (80, 24), (40, 10), (80, 25)):
             s.resize(width, height)
             s.wait_until_idle(zerak)
-        s.resize(80, 25)
-        s.wait_until_idle(zerak)
         screen = s.screen()
-        self.assertEqual(screen.text(23), "before".ljust(80), screen.dump())
+        self.assertEqual(screen.text(15), line.ljust(80), screen.dump())
+        self.assertEqual(screen.text(16), "during".ljust(80), screen.dump())
+        self.assertEqual(screen.text(18), (PROMPT + "echo small").ljust(80), screen.dump())
+        self.assertEqual(screen.text(22), "echo small".ljust(80), screen.dump())
+        self.assertEqual(screen.text(23), "small".ljust(80), screen.dump())
         self.assertPromptBar(screen)
+        self.assertEqual(s.cursor(), (25, 5, True))
         self.assertNextCommandSound(s)
         self.assertLeavesCleanly(s)
 
@@ -289,7 +347,7 @@ class FaultTest(unittest.TestCase):
             self.assertEqual(text[80:].strip(), "", "row %d beyond column 80" % row)
             if row > 25:
                 self.assertEqual(text.strip(), "", "row %d below the console" % row)
-        self.assertLeavesCleanly(s)
+        self.assertLeavesCleanly(s, rows=60)
 
     def test_a_terminal_smaller_than_80x25_refuses_to_start(self):
         for width, height in ((79, 25), (80, 24), (60, 20)):
@@ -326,6 +384,17 @@ def wait_for_sleep(zerak, timeout=10.0):
             return processes
         time.sleep(0.02)
     raise AssertionError("no sleep below zerak")
+
+
+def wait_for_no_command(zerak, timeout=10.0):
+    """Waits until zerak's command, and the "cd" of the status line after it, have ended."""
+    deadline = time.time() + timeout
+    quiet = 0
+    while quiet < 5:
+        if time.time() > deadline:
+            raise AssertionError("zerak's command did not end")
+        quiet = quiet + 1 if not process_descendants(zerak) else 0
+        time.sleep(0.03)
 
 
 def left_behind(pids, timeout=5.0):
