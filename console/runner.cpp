@@ -363,6 +363,8 @@ void filterByte(unsigned char byte, std::string& out) {
     }
     if (byte == 0x1B) {
         e.sequenceStage = 1;
+    } else if (byte < 0x20 || byte == 0x7F) {
+        // The emulator acts on control codes inside a sequence and goes on with it.
     } else if (e.sequenceStage == 1) {
         e.sequenceStage = byte == '[' ? 2 : 0;
         e.separators = 0;

@@ -45,6 +45,9 @@ const OutputCase manyParameters[] = {
     {"a byte that is no UTF-8", "\x1b[\xff;;;;;;;;;;;;;;;;m"},
     {"a broken UTF-8 character", "\x1b[\xc3;;;;;;;;;;;;;;;;m"},
     {"a character with no CP437 code", "\x1b[\xe2\x82\xac;;;;;;;;;;;;;;;;m"},
+    // A control code inside the sequence is acted on, and the sequence goes on.
+    {"a control code between Esc and [", std::string("\x1b\x00[;;;;;;;;;;;;;;;;;;;m", 23)},
+    {"a control code among the parameters", "\x1b[;;;;;;;;\r;;;;;;;;;m"},
     {"a bell inside", "\x1b[1\x07;;;;;;;;;;;;;;;;m"},
 };
 
