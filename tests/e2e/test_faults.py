@@ -163,11 +163,8 @@ class FaultTest(unittest.TestCase):
         start = s.wait_for_prompt()
         zerak = s.program_pid()
         allowed = {start.text(row) for row in range(1, 24)} | {" " * 80, ABORTED.ljust(80)}
-        rng = random.Random(1)
-        sent = 0
-        for batch in range(8):
-            for event in storm(rng, 1500):
-                sent += event.send(s)
+
+        def check(sent):
             s.wait_until_idle(zerak)
             screen = s.screen()
             where = "after %d keys:\n%s" % (sent, screen.dump())
@@ -183,6 +180,30 @@ class FaultTest(unittest.TestCase):
             self.assertEqual(row, 25, where)
             self.assertTrue(5 <= column <= 76, "column %d %s" % (column, where))
             self.assertTrue(shown, where)
+            return screen
+
+        # Insert mode fills the line to its limit of 71: the cursor stops on the
+        # 70th cell, so the 71st key goes in before the 70th character; the
+        # keys after it only beep.
+        digits = "0123456789" * 8
+        s.keys("IC")
+        s.type(digits)
+        screen = check(80)
+        self.assertEqual(screen.text(25), PROMPT + digits[:69] + digits[70] + digits[69] + " " * 5)
+        s.keys("IC", "Escape")
+        rng = random.Random(1)
+        sent = 82
+        for batch in range(8):
+            for event in storm(rng, 1500):
+                sent += event.send(s)
+            check(sent)
+            # A long paste, in overwrite mode: in insert mode each key past the
+            # limit beeps, and the beeps take their time.
+            self.overwrite_mode(s, zerak)
+            data = paste_bytes(rng, 3000)
+            s.paste(data)
+            sent += len(data)
+            check(sent)
         self.assertGreaterEqual(sent, 10000)
         # Esc empties the line, a second one abandons whatever is left.
         for _ in range(2):
@@ -197,6 +218,19 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(screen.text(23), "alive".ljust(80), screen.dump())
         self.assertPromptBar(screen)
         self.assertLeavesCleanly(s)
+
+    def overwrite_mode(self, s, zerak):
+        """Finds the editor's mode from what a typed key does, and leaves it in
+        overwrite mode with an empty line."""
+        for keys in (["Escape"], ["Escape"], ["a", "b", "Home", "c"]):
+            s.keys(*keys)
+            s.wait_until_idle(zerak)
+        field = s.screen().text(25)[4:].rstrip()
+        self.assertIn(field, ("cb", "cab"), s.screen().dump())
+        if field == "cab":
+            s.keys("IC")
+        s.keys("Escape")
+        s.wait_until_idle(zerak)
 
     # ---- Signals ------------------------------------------------------------------
 
@@ -450,9 +484,10 @@ class Paste:
 
 
 def paste_bytes(rng, size):
-    """Any byte but the two that end a line, without the keypad's Enter."""
+    """Any byte but the two that end a line, without the keypad's Enter and
+    without Ins, which would leave insert mode on."""
     data = bytes(b for b in rng.randbytes(size * 2) if b not in (10, 13))[:size]
-    return data.replace(b"\x1bOM", b"\x1bOm")
+    return data.replace(b"\x1bOM", b"\x1bOm").replace(b"\x1b[2~", b"\x1b[2x")
 
 
 def storm(rng, keys):
@@ -471,8 +506,6 @@ def storm(rng, keys):
         elif pick < 0.91:
             event = Keys(["Escape"])
         elif pick < 0.92:
-            # Insert mode only briefly: with a full line every typed key beeps,
-            # and each beep takes its time.
             event = Keys(["Home", "IC", "a", "b", "IC"])
         else:
             event = Paste(paste_bytes(rng, rng.randint(20, 400)))
