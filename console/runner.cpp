@@ -3,6 +3,7 @@
 // passed to it, keys it left unread brought back to the keyboard, the folder
 // it finished in taken on, and the failures to start it reported by number.
 // Only this file knows pseudo-terminals and the emulator.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -504,6 +506,43 @@ void takeOnFolder(int reportDescriptor) {
     if (chdir(folder.c_str()) == 0) setenv("PWD", folder.c_str(), 1);
 }
 
+// Zerak has no job control, so a command that stops (kill -STOP, Ctrl-Z)
+// would wait for ever and hold its pending Ctrl-C. A stop of the interpreter
+// is undone at once; a stop further down when the user types a key that
+// signals (Ctrl-C, Ctrl-\, Ctrl-Z), so that the key can act.
+bool typedASignalKey(const char* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (bytes[i] == 3 || bytes[i] == 0x1C || bytes[i] == 0x1A) return true;
+    return false;
+}
+
+void continueStoppedProcesses(pid_t group) {
+    DIR* processes = opendir("/proc");
+    if (!processes) return;
+    bool stopped = false;
+    while (struct dirent* entry = readdir(processes)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+        char status[512];
+        int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) continue;
+        ssize_t length = read(descriptor, status, sizeof status - 1);
+        close(descriptor);
+        if (length <= 0) continue;
+        status[length] = 0;
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so read after the last ")".
+        const char* after = std::strrchr(status, ')');
+        char state = 0;
+        int parent = 0, processGroup = 0;
+        if (after && std::sscanf(after + 1, " %c %d %d", &state, &parent, &processGroup) == 3 &&
+            processGroup == group && state == 'T')
+            stopped = true;
+    }
+    closedir(processes);
+    if (stopped) kill(-group, SIGCONT);
+}
+
 // A key that zerak had already read, as the bytes a terminal sends for it, so
 // that keys typed ahead of a command reach the command as they would have.
 struct KeyBytes {
@@ -659,6 +698,7 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
             if (n > 0) {
                 if (keysToSend.size() < pendingInputLimit) keysToSend.append(buffer, static_cast<size_t>(n));
                 keysSent = true;
+                if (typedASignalKey(buffer, static_cast<size_t>(n))) continueStoppedProcesses(child);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 kill(-child, SIGHUP);
                 restoreTerminal();
@@ -680,7 +720,10 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
             lastKeysWritten = monotonicMilliseconds();
         }
         int status;
-        if (waitpid(child, &status, WNOHANG) == child) exited = true;
+        if (waitpid(child, &status, WNOHANG | WUNTRACED) == child) {
+            if (WIFSTOPPED(status)) kill(-child, SIGCONT);
+            else exited = true;
+        }
         if (frameDue && (exited || monotonicMilliseconds() - lastFrame >= frameMilliseconds)) {
             renderToTerminal();
             lastFrame = monotonicMilliseconds();

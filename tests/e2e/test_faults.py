@@ -313,11 +313,9 @@ class FaultTest(unittest.TestCase):
         self.assertNextCommandSound(s)
         self.assertLeavesCleanly(s)
 
-    # Fault: zerak waits for its command without noticing that it stopped. A
-    # stopped command holds Ctrl-C and Ctrl-\ pending, so no key brings the
-    # prompt back, and a stopped process can outlive zerak. There is no job
-    # control to resume it: zerak should continue it.
-    @unittest.expectedFailure
+    # A stopped command would hold Ctrl-C and Ctrl-\ pending, so that no key
+    # brings the prompt back, and could outlive zerak. There is no job
+    # control to resume it: zerak continues it.
     def test_a_command_that_stops_itself_does_not_wedge_zerak(self):
         for line in ("kill -STOP $$", "sh -c 'kill -STOP $$; echo resumed'"):
             with self.subTest(line):
@@ -326,8 +324,9 @@ class FaultTest(unittest.TestCase):
                     s.wait_for_prompt()
                     zerak = s.program_pid()
                     s.line(line)
-                    s.wait_for_text(line, row=23)
                     time.sleep(0.5)
+                    # A stopped interpreter is continued at once; a stopped
+                    # process below it when the user presses Ctrl-C.
                     processes = [pid for pid, _ in process_descendants(zerak)]
                     s.keys("C-c")
                     s.wait_for_prompt(timeout=5)
