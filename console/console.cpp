@@ -184,7 +184,7 @@ void openGuestConsole() {
     if (row > screenRows) row = screenRows;
     if (column < 1) column = 1;
     if (column > screenColumns) column = screenColumns;
-    screen.cells[row - 1][column - 1].attribute = static_cast<std::uint8_t>(attribute);
+    cellAt(row, column).attribute = static_cast<std::uint8_t>(attribute);
     screen.row = row;
     screen.column = column;
     screen.cursorVisible = true;
@@ -264,7 +264,7 @@ int cursorColumn() { return screen.wrapPending ? 1 : screen.column; }
 int readScreenAttribute(int row, int column) {
     checkRange(row >= 1 && row <= screenRows && column >= 1 && column <= screenColumns,
                "readScreenAttribute");
-    return screen.cells[row - 1][column - 1].attribute;
+    return cellAt(row, column).attribute;
 }
 
 void writeText(const Text& text) {
@@ -438,12 +438,12 @@ void noteTestBeep() { ++keyboard.beeps; }
 int testBeepCount() { return keyboard.beeps; }
 
 int readScreenCharacter(int row, int column) {
-    return screen.cells[row - 1][column - 1].code & 255;
+    return cellAt(row, column).code & 255;
 }
 
 Text screenRowText(int row) {
     Text text;
-    for (const Cell& cell : screen.cells[row - 1]) text += static_cast<char>(cell.code & 255);
+    for (int column = 1; column <= screenColumns; ++column) text += static_cast<char>(cellAt(row, column).code & 255);
     return text;
 }
 

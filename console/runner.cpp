@@ -188,8 +188,8 @@ int onMoveRect(VTermRect destination, VTermRect source, void*) {
     bool downwards = destination.start_row > source.start_row;
     for (int i = 0; i < height; ++i) {
         int k = downwards ? height - 1 - i : i;
-        std::memmove(&screen.cells[destination.start_row + k][destination.start_col],
-                     &screen.cells[source.start_row + k][source.start_col], sizeof(Cell) * width);
+        std::memmove(&rowCells(destination.start_row + k + 1)[destination.start_col],
+                     &rowCells(source.start_row + k + 1)[source.start_col], sizeof(Cell) * width);
         screen.rowChanged[destination.start_row + k] = true;
     }
     return 1;
@@ -228,11 +228,13 @@ int onPenAttribute(VTermAttr attribute, VTermValue* value, void*) {
 void switchScreens(bool alternate) {
     if (alternate == emulation.alternateScreen) return;
     if (alternate) {
-        std::memcpy(emulation.savedCells, screen.cells, sizeof screen.cells);
+        for (int row = 1; row <= screenRows; ++row)
+            std::memcpy(emulation.savedCells[row - 1], rowCells(row), sizeof emulation.savedCells[0]);
         for (int row = 1; row <= screenRows; ++row)
             fillCells(row, 1, screenColumns, ' ', emulation.penAttribute);
     } else {
-        std::memcpy(screen.cells, emulation.savedCells, sizeof screen.cells);
+        for (int row = 1; row <= screenRows; ++row)
+            std::memcpy(rowCells(row), emulation.savedCells[row - 1], sizeof emulation.savedCells[0]);
         markAllChanged();
     }
     emulation.alternateScreen = alternate;
@@ -269,7 +271,7 @@ int onUnknownCsi(const char* leader, const long arguments[], int argumentCount, 
         CSI_ARG(arguments[0]) != 437)
         return 0;
     int row = screen.row, column = screen.column;
-    std::string reply = "\033[>437;" + std::to_string(screen.cells[row - 1][column - 1].attribute) + "n";
+    std::string reply = "\033[>437;" + std::to_string(cellAt(row, column).attribute) + "n";
     emulation.repliesToSend += reply;
     return 1;
 }

@@ -27,7 +27,7 @@ void noteScroll(int top, int bottom, int count) {
 }  // namespace
 
 void resetScreen(std::uint16_t code, std::uint8_t attribute) {
-    for (auto& row : screen.cells)
+    for (auto& row : screen.storage)
         for (Cell& cell : row) cell = {code, attribute};
     markAllChanged();
 }
@@ -37,14 +37,14 @@ void markAllChanged() {
 }
 
 void putCell(int row, int column, std::uint8_t code, std::uint8_t attribute) {
-    screen.cells[row - 1][column - 1] = {code, attribute};
+    cellAt(row, column) = {code, attribute};
     screen.rowChanged[row - 1] = true;
 }
 
 void fillCells(int row, int firstColumn, int lastColumn, std::uint8_t code,
                std::uint8_t attribute) {
     for (int column = firstColumn; column <= lastColumn; ++column)
-        screen.cells[row - 1][column - 1] = {code, attribute};
+        cellAt(row, column) = {code, attribute};
     screen.rowChanged[row - 1] = true;
 }
 
@@ -53,19 +53,16 @@ void scrollRows(int top, int bottom, int count, std::uint8_t blankAttribute) {
     if (count == 0 || height <= 0) return;
     int distance = count > 0 ? count : -count;
     if (distance > height) distance = height;
-    Cell blankRow[screenColumns];
-    for (Cell& cell : blankRow) cell = {' ', blankAttribute};
-    if (count > 0) {
-        for (int row = top; row <= bottom - distance; ++row)
-            std::memcpy(screen.cells[row - 1], screen.cells[row - 1 + distance], sizeof blankRow);
-        for (int row = bottom - distance + 1; row <= bottom; ++row)
-            std::memcpy(screen.cells[row - 1], blankRow, sizeof blankRow);
-    } else {
-        for (int row = bottom; row >= top + distance; --row)
-            std::memcpy(screen.cells[row - 1], screen.cells[row - 1 - distance], sizeof blankRow);
-        for (int row = top; row < top + distance; ++row)
-            std::memcpy(screen.cells[row - 1], blankRow, sizeof blankRow);
+    // The rows that leave at one end come back blank at the other.
+    int order[screenRows];
+    for (int i = 0; i < height; ++i) {
+        int from = count > 0 ? (i + distance) % height : (i - distance + height) % height;
+        order[i] = screen.rowOrder[top - 1 + from];
     }
+    for (int i = 0; i < height; ++i) screen.rowOrder[top - 1 + i] = order[i];
+    int firstBlank = count > 0 ? bottom - distance + 1 : top;
+    for (int row = firstBlank; row < firstBlank + distance; ++row)
+        for (int column = 0; column < screenColumns; ++column) rowCells(row)[column] = {' ', blankAttribute};
     for (int row = top; row <= bottom; ++row) screen.rowChanged[row - 1] = true;
     noteScroll(top, bottom, count > 0 ? distance : -distance);
 }

@@ -31,7 +31,11 @@ constexpr int scrollLogSize = 64;
 constexpr int defaultShape = -1;  // the cursor shape of the terminal's own
 
 struct Screen {
-    Cell cells[screenRows][screenColumns];
+    // The rows' cells; rowOrder maps a screen row to its storage, so that a
+    // scroll moves row numbers, not cells. Reach cells through rowCells().
+    Cell storage[screenRows][screenColumns];
+    int rowOrder[screenRows] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     int row = 1;  // 1-based
     int column = 1;
     std::uint8_t attribute = 7;
@@ -48,6 +52,10 @@ struct Screen {
 };
 
 extern Screen screen;
+
+// The 80 cells of screen row 1-25.
+inline Cell* rowCells(int row) { return screen.storage[screen.rowOrder[row - 1]]; }
+inline Cell& cellAt(int row, int column) { return rowCells(row)[column - 1]; }
 
 void resetScreen(std::uint16_t code, std::uint8_t attribute);
 void putCell(int row, int column, std::uint8_t code, std::uint8_t attribute);

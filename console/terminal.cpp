@@ -172,7 +172,7 @@ void replayScroll(const ScrollEvent& event) {
 void renderRow(int row) {
     std::string& out = renderer.out;
     int lastColumn = renderer.columns < screenColumns ? renderer.columns : screenColumns;
-    const Cell* model = screen.cells[row - 1];
+    const Cell* model = rowCells(row);
     Cell* shown = renderer.shown[row - 1];
     for (int column = 1; column <= lastColumn; ++column) {
         const Cell& cell = model[column - 1];

@@ -33,7 +33,7 @@ void checkConsole() {
             int code = readScreenCharacter(row, column);
             int attribute = readScreenAttribute(row, column);
             if (code < 0 || code > 255 || attribute < 0 || attribute > 255) fail("a cell out of range");
-            if (screen.cells[row - 1][column - 1].code > 255) fail("a cell with no known character");
+            if (cellAt(row, column).code > 255) fail("a cell with no known character");
         }
     }
     if (screen.scrollLogLength < 0 || screen.scrollLogLength > scrollLogSize) fail("the scroll log overran");
