@@ -179,6 +179,8 @@ EMULATION = {
     "huge_parameters": emulation(b"\x1b[99999999;99999999H*\x1b[9999999999999999999A\x1b[4294967296L"
                                  b"\x1b[2147483647@\x1b[99999999S\x1b[99999999T\x1b[" + b"9" * 300 + b"m"),
     "many_parameters": emulation(b"\x1b[" + b"1;" * 200 + b"m" + b"\x1b[" + b";" * 100 + b"H"),
+    "parameters_after_esc_controls": emulation(b"\x1b\x07[" + b";" * 20 + b"m\x1b+[" + b":" * 20 + b"m\x1b (\r["
+                                               + b"1;" * 20 + b"H"),
     "parameters_after_converted_byte": emulation(b"\x1b[\xff" + b";" * 20 + b"m\x1b[\xe2\x82\xac" + b"1;" * 20 + b"H"),
     "osc_endless": emulation(b"\x1b]0;" + b"x" * 3000),
     "osc_terminated": emulation(b"\x1b]0;title\x07\x1b]8;;http://x\x1b\\link\x1b]8;;\x1b\\\x1b]52;c;?\x07"),
