@@ -370,6 +370,11 @@ void filterByte(unsigned char byte, std::string& out) {
     } else if (byte < 0x20 || byte == 0x7F) {
         // The emulator acts on control codes inside a sequence and goes on with it.
     } else if (e.sequenceStage == 1) {
+        // Intermediates (space to "/") keep the escape going, as the emulator reads it.
+        if (byte >= 0x20 && byte <= 0x2F) {
+            out += static_cast<char>(byte);
+            return;
+        }
         e.sequenceStage = byte == '[' ? 2 : 0;
         e.separators = 0;
         e.dropParameters = false;

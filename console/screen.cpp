@@ -2,6 +2,7 @@
 // the pending wrap on rows 24 and 25, and scrolling of rows 1-24 only.
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cstring>
 
 Screen screen;
@@ -54,15 +55,15 @@ void scrollRows(int top, int bottom, int count, std::uint8_t blankAttribute) {
     int distance = count > 0 ? count : -count;
     if (distance > height) distance = height;
     // The rows that leave at one end come back blank at the other.
-    int order[screenRows];
-    for (int i = 0; i < height; ++i) {
-        int from = count > 0 ? (i + distance) % height : (i - distance + height) % height;
-        order[i] = screen.rowOrder[top - 1 + from];
-    }
-    for (int i = 0; i < height; ++i) screen.rowOrder[top - 1 + i] = order[i];
+    int* first = screen.rowOrder + top - 1;
+    int* last = screen.rowOrder + bottom;
+    std::rotate(first, count > 0 ? first + distance : last - distance, last);
+    static Cell blankRow[screenColumns];
+    if (blankRow[0].code != ' ' || blankRow[0].attribute != blankAttribute)
+        for (Cell& cell : blankRow) cell = {' ', blankAttribute};
     int firstBlank = count > 0 ? bottom - distance + 1 : top;
     for (int row = firstBlank; row < firstBlank + distance; ++row)
-        for (int column = 0; column < screenColumns; ++column) rowCells(row)[column] = {' ', blankAttribute};
+        std::memcpy(rowCells(row), blankRow, sizeof blankRow);
     for (int row = top; row <= bottom; ++row) screen.rowChanged[row - 1] = true;
     noteScroll(top, bottom, count > 0 ? distance : -distance);
 }
