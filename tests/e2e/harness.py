@@ -399,6 +399,16 @@ def process_alive(pid):
     return stat[stat.rindex(")") + 2:].split()[0] != "Z"
 
 
+def process_state(pid):
+    """The state letter of pid (R, S, T, Z ...), or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return None
+    return stat[stat.rindex(")") + 2:].split()[0]
+
+
 def shell_quote(text):
     return "'" + str(text).replace("'", "'\\''") + "'"
 

@@ -9,7 +9,8 @@ import signal
 import time
 import unittest
 
-from harness import BIN_DIR, Session, attribute, main, process_alive, process_descendants
+from harness import (BIN_DIR, Session, attribute, main, process_alive, process_descendants,
+                     process_state)
 
 BLACK_ON_GREY = attribute(0, 7)
 PROMPT = "\u2550\u2550> "
@@ -234,30 +235,49 @@ class FaultTest(unittest.TestCase):
 
     # ---- Signals ------------------------------------------------------------------
 
+    def end_by_signal(self, number, line=None, ready=None):
+        """Runs line (if any) until ready gives its processes, sends zerak the
+        signal and checks that zerak, the line's processes and the terminal's
+        modes are as they should be."""
+        s = Session(record_modes=True)
+        processes = []
+        try:
+            s.wait_for_prompt()
+            zerak = s.program_pid()
+            processes.append(zerak)
+            if line:
+                s.line(line)
+                processes += [pid for pid, _ in ready(zerak)]
+            os.kill(zerak, number)
+            self.assertNotEqual(s.exit_status(), 0)
+            self.assertTerminalGivenBack(s)
+            if not line:
+                # The cursor was left at the console's: right behind the prompt.
+                screen = s.screen()
+                rows = [r for r in range(1, 26) if "__EXITED__" in screen.text(r)]
+                self.assertTrue(screen.text(rows[0]).startswith(PROMPT + "__EXITED__"), screen.dump())
+            self.assertEqual(left_behind(processes), [])
+        finally:
+            s.close()
+            end_processes(processes)
+
     def test_a_signal_from_outside_ends_zerak_and_its_command_cleanly(self):
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            for running in (False, True):
-                with self.subTest(signal=signal.Signals(number).name, command_running=running):
-                    s = Session(record_modes=True)
-                    try:
-                        s.wait_for_prompt()
-                        zerak = s.program_pid()
-                        processes = [zerak]
-                        if running:
-                            s.line("sh -c 'sleep 30; true'")
-                            processes += [pid for pid, _ in wait_for_sleep(zerak)]
-                        os.kill(zerak, number)
-                        self.assertNotEqual(s.exit_status(), 0)
-                        self.assertTerminalGivenBack(s)
-                        if not running:
-                            # The cursor was left at the console's: right behind the prompt.
-                            screen = s.screen()
-                            rows = [r for r in range(1, 26) if "__EXITED__" in screen.text(r)]
-                            self.assertTrue(screen.text(rows[0]).startswith(PROMPT + "__EXITED__"),
-                                            screen.dump())
-                        self.assertEqual(left_behind(processes), [])
-                    finally:
-                        s.close()
+            for line in (None, "sh -c 'sleep 30; true'"):
+                with self.subTest(signal=signal.Signals(number).name, line=line):
+                    self.end_by_signal(number, line, wait_for_sleep)
+
+    # Fault: zerak ends its command with SIGHUP alone. A process below the
+    # interpreter that has stopped keeps the signal pending and, more often
+    # than not, stays stopped after zerak has gone (whether something else
+    # happens to continue it is a race): it needs a SIGCONT after the SIGHUP.
+    # Each case runs three times, since it must hold every time.
+    @unittest.expectedFailure
+    def test_a_signal_from_outside_ends_a_stopped_command_too(self):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            for attempt in range(3):
+                with self.subTest(signal=signal.Signals(number).name, attempt=attempt):
+                    self.end_by_signal(number, "sh -c 'kill -STOP $$; true'", wait_for_stop)
 
     def test_closing_the_terminal_ends_zerak_and_its_command(self):
         for running in (False, True):
@@ -320,6 +340,7 @@ class FaultTest(unittest.TestCase):
         for line in ("kill -STOP $$", "sh -c 'kill -STOP $$; echo resumed'"):
             with self.subTest(line):
                 s = Session(record_modes=True)
+                processes = []
                 try:
                     s.wait_for_prompt()
                     zerak = s.program_pid()
@@ -335,6 +356,7 @@ class FaultTest(unittest.TestCase):
                     self.assertLeavesCleanly(s)
                 finally:
                     s.close()
+                    end_processes(processes)
 
     # ---- Terminal sizes -----------------------------------------------------------
 
@@ -419,6 +441,17 @@ def wait_for_sleep(zerak, timeout=10.0):
     raise AssertionError("no sleep below zerak")
 
 
+def wait_for_stop(zerak, timeout=10.0):
+    """(pid, name) of zerak's command, once a process of it has stopped."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        processes = process_descendants(zerak)
+        if any(process_state(pid) == "T" for pid, _ in processes):
+            return processes
+        time.sleep(0.02)
+    raise AssertionError("nothing stopped below zerak")
+
+
 def wait_for_no_command(zerak, timeout=10.0):
     """Waits until zerak's command, and the "cd" of the status line after it, have ended."""
     deadline = time.time() + timeout
@@ -428,6 +461,13 @@ def wait_for_no_command(zerak, timeout=10.0):
             raise AssertionError("zerak's command did not end")
         quiet = quiet + 1 if not process_descendants(zerak) else 0
         time.sleep(0.03)
+
+
+def end_processes(pids):
+    """Kills what a failed case left behind, so that it does not outlive the test."""
+    for pid in pids:
+        if process_alive(pid):
+            os.kill(pid, signal.SIGKILL)
 
 
 def left_behind(pids, timeout=5.0):
