@@ -699,7 +699,8 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
         };
         int count = poll(ready, 3, wait);
         if (count < 0 && errno != EINTR) break;
-        if (count > 0 && (ready[2].revents & POLLIN)) drainSignalPipe();
+        bool signalled = count > 0 && (ready[2].revents & POLLIN);
+        if (signalled) drainSignalPipe();
         if (count > 0 && (ready[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             ssize_t n = read(input, buffer, sizeof buffer);
             if (n > 0) {
@@ -726,8 +727,9 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
             writeAll(master, keysToSend);
             lastKeysWritten = monotonicMilliseconds();
         }
+        // A child that ends or stops signals through the pipe; only then is it asked.
         int status;
-        if (waitpid(child, &status, WNOHANG | WUNTRACED) == child) {
+        if (signalled && waitpid(child, &status, WNOHANG | WUNTRACED) == child) {
             if (WIFSTOPPED(status)) kill(-child, SIGCONT);
             else exited = true;
         }
