@@ -51,7 +51,10 @@ void checkRange(bool inRange, const char* operation) {
 
 void endOnSignal(int signalNumber) {
     pid_t group = runningCommandGroup;
-    if (group > 0) kill(-group, SIGHUP);
+    if (group > 0) {
+        kill(-group, SIGHUP);
+        kill(-group, SIGCONT);  // a stopped process takes the hang-up only once continued
+    }
     restoreTerminal();
     _exit(128 + signalNumber);
 }

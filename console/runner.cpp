@@ -709,6 +709,7 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
                 if (typedASignalKey(buffer, static_cast<size_t>(n))) continueStoppedProcesses(child);
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 kill(-child, SIGHUP);
+                kill(-child, SIGCONT);
                 restoreTerminal();
                 _exit(128 + SIGHUP);
             }

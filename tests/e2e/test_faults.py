@@ -61,6 +61,9 @@ HOSTILE_OUTPUT = [
     ("cursor hidden, reverse video, 132 columns", csi("?25l") + csi("?5h") + csi("?3h")
      + csi("8;10;10t"), None),
     ("full reset", b"\x1bc", None),
+    ("keypad, mouse, paste, insert and wrap modes left set",
+     b"".join(csi(mode) for mode in ("?1h", "?1000h", "?1003h", "?1006h", "?2004h", "4h", "?7l", "?12h",
+                                     "5 q")) + b"\x1b=", None),
     ("raw mode without echo", None, "stty raw -echo"),
 ]
 
@@ -149,8 +152,10 @@ class FaultTest(unittest.TestCase):
                     if data is not None:
                         with open(os.path.join(s.cwd, "out.bin"), "wb") as f:
                             f.write(data)
+                    flags = s.terminal_flags()
                     self.run_line(s, command or "cat out.bin")
                     self.assertPromptBar(s.screen())
+                    self.assertEqual(s.terminal_flags(), flags)
                     self.assertTerminalAgrees(s, zerak)
                     self.assertNextCommandSound(s)
                     self.assertLeavesCleanly(s)
@@ -267,12 +272,9 @@ class FaultTest(unittest.TestCase):
                 with self.subTest(signal=signal.Signals(number).name, line=line):
                     self.end_by_signal(number, line, wait_for_sleep)
 
-    # Fault: zerak ends its command with SIGHUP alone. A process below the
-    # interpreter that has stopped keeps the signal pending and, more often
-    # than not, stays stopped after zerak has gone (whether something else
-    # happens to continue it is a race): it needs a SIGCONT after the SIGHUP.
-    # Each case runs three times, since it must hold every time.
-    @unittest.expectedFailure
+    # A process below the interpreter that has stopped keeps a SIGHUP pending
+    # until it is continued, so zerak sends SIGCONT after it. Each case runs
+    # three times, since it must hold every time.
     def test_a_signal_from_outside_ends_a_stopped_command_too(self):
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
             for attempt in range(3):
@@ -388,6 +390,27 @@ class FaultTest(unittest.TestCase):
         self.assertEqual(screen.text(23), "small".ljust(80), screen.dump())
         self.assertPromptBar(screen)
         self.assertEqual(s.cursor(), (25, 5, True))
+        self.assertNextCommandSound(s)
+        self.assertLeavesCleanly(s)
+
+    def test_resizes_while_a_command_floods_the_screen(self):
+        s = self.session(record_modes=True)
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        with open(os.path.join(s.cwd, "out.bin"), "wb") as f:
+            f.write(noise(3, 2000000))
+        s.line("sh -c 'cat out.bin; yes | head -c 20000000'")
+        rng = random.Random(3)
+        for _ in range(25):
+            s.resize(*rng.choice([(80, 25), (60, 20), (100, 40), (79, 25), (80, 24), (30, 5), (200, 60)]))
+            time.sleep(rng.random() * 0.05)
+        s.resize(80, 25)
+        wait_for_no_command(zerak, timeout=60)
+        s.wait_until_idle(zerak)
+        screen = s.screen()
+        self.assertEqual(screen.text(23), "y".ljust(80), screen.dump())
+        self.assertPromptBar(screen)
+        self.assertTerminalAgrees(s, zerak)
         self.assertNextCommandSound(s)
         self.assertLeavesCleanly(s)
 
