@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -611,56 +612,43 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     envp.push_back(nullptr);
 
     int master = -1, slave = -1;
+    char slaveName[128];
     struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+    if (openpty(&master, &slave, slaveName, nullptr, &size) != 0)
         failWithError(errno == EMFILE || errno == ENFILE ? 67 : 51, "runCommand");
     Descriptor masterSide(master), slaveSide(slave);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     fcntl(slave, F_SETFD, FD_CLOEXEC);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
 
-    int reportPipe[2], errorPipe[2];
+    int reportPipe[2];
     if (pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) failWithError(67, "runCommand");
     Descriptor reportRead(reportPipe[0]), reportWrite(reportPipe[1]);
-    if (pipe2(errorPipe, O_CLOEXEC) != 0) failWithError(67, "runCommand");
-    Descriptor errorRead(errorPipe[0]), errorWrite(errorPipe[1]);
 
-    pid_t child = fork();
-    if (child < 0) failWithError(7, "runCommand");
-    if (child == 0) {
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, STDIN_FILENO);
-        dup2(slave, STDOUT_FILENO);
-        dup2(slave, STDERR_FILENO);
-        if (reportPipe[1] == folderReportDescriptor) fcntl(folderReportDescriptor, F_SETFD, 0);
-        else dup2(reportPipe[1], folderReportDescriptor);
-        struct sigaction standard{};
-        standard.sa_handler = SIG_DFL;
-        sigemptyset(&standard.sa_mask);
-        for (int number = 1; number < NSIG; ++number) sigaction(number, &standard, nullptr);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        execve(argv[0], argv.data(), envp.data());
-        int error = errno;
-        ssize_t ignored = write(errorPipe[1], &error, sizeof error);
-        (void)ignored;
-        _exit(127);
-    }
+    // Spawned rather than forked: no copy of zerak's pages for a process that
+    // only execs. In a session of its own, whose controlling terminal is the
+    // pseudo-terminal opened there, with every signal at its default.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, slaveName, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, reportPipe[1], folderReportDescriptor);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    int startError = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (startError != 0) failWithError(errorNumberForStart(startError, argv[0]), "runCommand");
     runningCommandGroup = child;
     reportWrite.reset();
-    errorWrite.reset();
-    int startError = 0;
-    ssize_t got;
-    do got = read(errorRead.fd, &startError, sizeof startError);
-    while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof startError)) {
-        int status;
-        waitpid(child, &status, 0);
-        runningCommandGroup = 0;
-        failWithError(errorNumberForStart(startError, argv[0]), "runCommand");
-    }
 
     startEmulation(master);
     // Keys zerak read before the command started are held until the command
