@@ -268,7 +268,8 @@ class FaultTest(unittest.TestCase):
 
     def test_a_signal_from_outside_ends_zerak_and_its_command_cleanly(self):
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-            for line in (None, "sh -c 'sleep 30; true'"):
+            # zcmd runs a plain command itself; with a shell between, the shell.
+            for line in (None, "sleep 30", "sh -c 'sleep 30; true'"):
                 with self.subTest(signal=signal.Signals(number).name, line=line):
                     self.end_by_signal(number, line, wait_for_sleep)
 
