@@ -390,7 +390,16 @@ void filterByte(unsigned char byte, std::string& out) {
     out += static_cast<char>(byte);
 }
 
+// The emulator keeps a copy of each input's text on its stack: it is given
+// at most this much at a time.
+constexpr size_t emulatorInputLimit = 65536;
+
 void feedEmulator(const char* bytes, size_t length) {
+    while (length > emulatorInputLimit) {
+        feedEmulator(bytes, emulatorInputLimit);
+        bytes += emulatorInputLimit;
+        length -= emulatorInputLimit;
+    }
     bool plain = emulation.utf8Pending == 0 && emulation.sequenceStage == 0;
     for (size_t i = 0; plain && i < length; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);

@@ -101,3 +101,15 @@ TEST_F(EmulationTest, HostileSequencesKeepTheCursorInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EmulationTest, AFloodInOneFeedIsTakenWhole) {
+    // The emulator copies each input's text on its stack; a feed of megabytes
+    // must be broken up before it gets there.
+    feedTestEmulation(std::string(3000000, 'x') + "\r\nend");
+    EXPECT_EQ(screenRowText(25).substr(0, 3), "end");
+    EXPECT_EQ(screenRowText(24), Text(80, 'x'));
+}
+
+}  // namespace
