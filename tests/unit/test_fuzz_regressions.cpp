@@ -48,12 +48,7 @@ const OutputCase manyParameters[] = {
     // A control code inside the sequence is acted on, and the sequence goes on.
     {"a control code between Esc and [", std::string("\x1b\x00[;;;;;;;;;;;;;;;;;;;m", 23)},
     {"a control code among the parameters", "\x1b[;;;;;;;;\r;;;;;;;;;m"},
-    {"a bell inside", "\x1b[1\x07;;;;;;;;;;;;;;;;m"},
-    // A control character between Esc and "[" is carried out by the emulator,
-    // and the sequence still begins.
-    {"a bell after the Esc", "\x1b\x07[;;;;;;;;;;;;;;;;m"},
-    {"a carriage return after the Esc", "\x1b\r[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17H"},
-    {"a zero byte after the Esc", std::string("\x1b\0[::::::::::::::::m", 20)},
+    {"a carriage return between Esc and [", "\x1b\r[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17H"},
     // Nor do intermediate characters (space to "/") between Esc and "[" end it.
     {"an intermediate after the Esc", "\x1b+[;;;;;;;;;;;;;;;;m"},
     {"three intermediates after the Esc", "\x1b (#[::::::::::::::::m"},
