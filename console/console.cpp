@@ -38,10 +38,6 @@ KeyboardState keyboard;
 int signalPipe[2] = {-1, -1};
 bool memoryConsole = false;
 
-// Operations change the cell model; the terminal is brought in line whenever
-// the program looks at the keyboard, starts a command or ends, so that a
-// redraw made of several operations reaches it as one difference.
-void show() {}
 
 void checkRange(bool inRange, const char* operation) {
     if (!inRange) failWithError(errorBadArgument, operation);
@@ -223,6 +219,9 @@ void openMemoryConsole() {
 bool isMemoryConsole() { return memoryConsole; }
 
 // ---- Screen --------------------------------------------------------------------
+// The screen operations change the cell model only; the terminal is brought in
+// line whenever the program looks at the keyboard, starts a command or ends, so
+// that a redraw made of several operations reaches it as one difference.
 
 void hideKeyLine() {
     // The function-key line is never shown, so row 25 always belongs to the program.
@@ -230,7 +229,6 @@ void hideKeyLine() {
 
 void clearScreen() {
     modelClearScreen();
-    show();
 }
 
 void setColours(int foreground, int background) {
@@ -246,18 +244,15 @@ void moveCursor(int row, int column) {
     screen.row = row;
     screen.column = column;
     screen.wrapPending = false;
-    show();
 }
 
 void setCursorVisible(bool visible) {
     screen.cursorVisible = visible;
-    show();
 }
 
 void setCursorShape(int startLine, int stopLine) {
     screen.shapeStart = startLine & 31;
     screen.shapeStop = stopLine & 31;
-    show();
 }
 
 int cursorRow() { return screen.wrapPending ? 24 : screen.row; }
@@ -272,7 +267,6 @@ int readScreenAttribute(int row, int column) {
 
 void writeText(const Text& text) {
     modelWriteText(text);
-    show();
 }
 
 void writeNumber(long number) {
@@ -288,7 +282,6 @@ void writeNumber(long number) {
 
 void newLine() {
     modelNewLine();
-    show();
 }
 
 // ---- Keyboard --------------------------------------------------------------------

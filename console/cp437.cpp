@@ -137,34 +137,3 @@ std::string cp437TextToUtf8(const std::string& text, bool keepControls) {
     }
     return out;
 }
-
-std::string utf8TextToCp437(const std::string& text) {
-    std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out += static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-        char32_t c = extra == 3 ? (lead & 0x07) : extra == 2 ? (lead & 0x0F) : (lead & 0x1F);
-        bool valid = extra > 0 && i + extra < text.size() + 1;
-        for (int k = 1; valid && k <= extra; ++k) {
-            if (i + k >= text.size()) { valid = false; break; }
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) { valid = false; break; }
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!valid) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        int code = unicodeToCp437(c);
-        out += static_cast<char>(code < 0 ? '?' : code);
-        i += extra + 1;
-    }
-    return out;
-}

@@ -17,8 +17,6 @@ int unicodeToCp437(char32_t character);
 // Appends the UTF-8 form of a Unicode character to out.
 void appendUtf8(std::string& out, char32_t character);
 
-// CP437 text to UTF-8 (every code as its glyph, controls as their own byte
-// when keepControls is set, as a command line needs), and UTF-8 to CP437
-// (characters without a code become '?').
+// CP437 text to UTF-8: every code as its glyph, or the codes below 128 as
+// themselves when keepControls is set, as a command line needs.
 std::string cp437TextToUtf8(const std::string& text, bool keepControls);
-std::string utf8TextToCp437(const std::string& text);

@@ -37,6 +37,6 @@ extern volatile pid_t runningCommandGroup;
 // Memory console: commands go here instead of to an interpreter.
 extern void (*testCommandRunner)(const std::string& commandLine);
 bool isMemoryConsole();
-// The attribute a guest console learns for the cell under its cursor.
+// Counts a tone in the memory console.
 void noteTestBeep();
 void advanceTestClock(long long milliseconds);

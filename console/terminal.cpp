@@ -319,8 +319,6 @@ bool openTerminal(TerminalKind kind) {
     return true;
 }
 
-TerminalKind terminalKind() { return host.kind; }
-
 int terminalInputDescriptor() { return host.kind == TerminalKind::Memory ? -1 : host.inputDescriptor; }
 
 void invalidateTerminal() {

@@ -15,7 +15,6 @@ enum class TerminalKind {
 // Takes the terminal on standard input/output over for the given kind.
 // Returns false (and says why on standard error) when it cannot.
 bool openTerminal(TerminalKind kind);
-TerminalKind terminalKind();
 
 // Sends everything the model changed since the last call. Called at the end
 // of every console operation that changes what is shown.
