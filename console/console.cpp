@@ -334,11 +334,26 @@ bool keyIsThere() {
     return keyboard.decoder.hasKey();
 }
 
+// The terminal is brought up to date before zerak could wait for a key. Keys
+// that are already waiting are taken first, so a pasted line is drawn once and
+// not once a character; a frame's time bounds the delay, so the screen still
+// follows a storm of keys.
+constexpr int keyFrameMilliseconds = 16;
+long long lastKeyRender = 0;
+
+void renderUnlessKeysWait(bool keyIsWaiting) {
+    long long now = monotonicMilliseconds();
+    if (keyIsWaiting && now - lastKeyRender < keyFrameMilliseconds) return;
+    renderToTerminal();
+    lastKeyRender = now;
+}
+
 }  // namespace
 
 Text pollKey() {
-    renderToTerminal();
-    if (!keyIsThere()) return Text();
+    bool there = keyIsThere();
+    renderUnlessKeysWait(there);
+    if (!there) return Text();
     if (memoryConsole && !keyboard.testKeys.empty()) {
         Text key = keyboard.testKeys.front();
         keyboard.testKeys.pop_front();
@@ -348,8 +363,9 @@ Text pollKey() {
 }
 
 bool keyWaiting() {
-    renderToTerminal();
-    return keyIsThere();
+    bool there = keyIsThere();
+    renderUnlessKeysWait(there);
+    return there;
 }
 
 bool waitForKey(int timeoutMilliseconds) {

@@ -439,7 +439,7 @@ int errorNumberForStart(int error, const char* path) {
     }
 }
 
-std::string executableFolder() {
+std::string findExecutableFolder() {
     char path[4096];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
     if (length <= 0) return std::string();
@@ -448,9 +448,15 @@ std::string executableFolder() {
     return slash == std::string::npos ? std::string() : folder.substr(0, slash);
 }
 
+// Looked up once: zerak's own file does not move while it runs.
+const std::string& executableFolder() {
+    static std::string folder = findExecutableFolder();
+    return folder;
+}
+
 std::vector<std::string> commandEnvironment() {
     std::vector<std::string> variables;
-    std::string folder = executableFolder();
+    const std::string& folder = executableFolder();
     bool pathSeen = false;
     for (char** entry = environ; *entry; ++entry) {
         std::string variable = *entry;

@@ -1,44 +1,125 @@
 // zcmd: the command interpreter that Zerak names in COMSPEC by default. It takes
 // "/C LINE" and runs the line through /bin/sh (or straight, when it is plain
 // words naming a program), prints the folder for a bare "cd", and reports the
-// folder in which the line finished back to Zerak.
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
+// folder in which the line finished back to Zerak. It uses nothing but the
+// calls of system.h, so that it can be built without the C library.
+#include <asm-generic/errno.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include "zcmd/system.h"
 
+namespace zcmd {
 namespace {
 
-[[noreturn]] void failToStart(const char* program) {
-    std::fprintf(stderr, "zcmd: cannot run %s: %s\n", program, std::strerror(errno));
-    std::exit(127);
+char** environment = nullptr;
+
+const char* environmentValue(const char* name) {
+    for (char** entry = environment; *entry != nullptr; ++entry) {
+        const char* variable = *entry;
+        const char* wanted = name;
+        while (*wanted != '\0' && *variable == *wanted) ++variable, ++wanted;
+        if (*wanted == '\0' && *variable == '=') return variable + 1;
+    }
+    return nullptr;
+}
+
+size_t lengthOf(const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
+}
+
+bool sameText(const char* left, const char* right) {
+    while (*left != '\0' && *left == *right) ++left, ++right;
+    return *left == *right;
+}
+
+// Text built in a fixed buffer; what does not fit marks it overflowed.
+struct TextBuilder {
+    char* data;
+    size_t capacity;
+    size_t length = 0;
+    bool overflowed = false;
+
+    TextBuilder(char* buffer, size_t size) : data(buffer), capacity(size) { data[0] = '\0'; }
+    void add(const char* text, size_t count) {
+        if (length + count + 1 > capacity) {
+            overflowed = true;
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) data[length++] = text[i];
+        data[length] = '\0';
+    }
+    void add(const char* text) { add(text, lengthOf(text)); }
+    void add(char c) { add(&c, 1); }
+};
+
+void writeAll(int fd, const char* text, size_t length) {
+    while (length > 0) {
+        long written = sys::write(fd, text, length);
+        if (written == -EINTR) continue;
+        if (written <= 0) return;
+        text += written;
+        length -= static_cast<size_t>(written);
+    }
+}
+
+void writeError(const char* first, const char* second = "", const char* third = "", const char* fourth = "",
+                const char* fifth = "") {
+    char buffer[8192];
+    TextBuilder message(buffer, sizeof buffer);
+    message.add(first);
+    message.add(second);
+    message.add(third);
+    message.add(fourth);
+    message.add(fifth);
+    writeAll(2, message.data, message.length);
+}
+
+struct ErrorName {
+    int number;
+    const char* text;
+};
+
+constexpr ErrorName errorNames[] = {
+    {ENOENT, "No such file or directory"}, {EACCES, "Permission denied"},
+    {ENOEXEC, "Exec format error"},        {E2BIG, "Argument list too long"},
+    {ENOMEM, "Cannot allocate memory"},    {ENOTDIR, "Not a directory"},
+    {EISDIR, "Is a directory"},            {ELOOP, "Too many levels of symbolic links"},
+    {ENAMETOOLONG, "File name too long"},  {ETXTBSY, "Text file busy"},
+    {EIO, "Input/output error"},           {EPERM, "Operation not permitted"},
+};
+
+const char* errorText(int error) {
+    for (const ErrorName& name : errorNames)
+        if (name.number == error) return name.text;
+    return "Unknown error";
+}
+
+[[noreturn]] void failToStart(const char* program, int error) {
+    writeError("zcmd: cannot run ", program, ": ", errorText(-error), "\n");
+    sys::exit(127);
 }
 
 // No arguments: the user's own shell, interactive, in the current folder.
 [[noreturn]] void runInteractiveShell() {
-    const char* shell = std::getenv("SHELL");
+    const char* shell = environmentValue("SHELL");
     if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
-    const char* slash = std::strrchr(shell, '/');
-    const char* name = slash != nullptr ? slash + 1 : shell;
+    const char* name = shell;
+    for (const char* c = shell; *c != '\0'; ++c)
+        if (*c == '/') name = c + 1;
     // "-i" because zerak may hand us a terminal the shell would not otherwise
     // treat as interactive; no leading "-" in argv[0], so no login shell.
     char* const args[] = {const_cast<char*>(name), const_cast<char*>("-i"), nullptr};
-    execv(shell, args);
-    failToStart(shell);
+    failToStart(shell, sys::execve(shell, args, environment));
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // "cd" in any case with only blanks around it: the status line asks for the
 // folder this way before every prompt, so it must not cost a shell.
-bool isBareCd(const std::string& line) {
-    std::size_t first = 0;
-    std::size_t last = line.size();
+bool isBareCd(const char* line) {
+    size_t first = 0;
+    size_t last = lengthOf(line);
     while (first < last && isBlank(line[first])) ++first;
     while (last > first && isBlank(line[last - 1])) --last;
     return last - first == 2 && (line[first] == 'c' || line[first] == 'C') &&
@@ -48,66 +129,77 @@ bool isBareCd(const std::string& line) {
 // The folder as the user sees it: $PWD keeps the names of symbolic links the
 // user went through, so it wins whenever it still is the current directory.
 [[noreturn]] void printCurrentFolder() {
-    const char* logical = std::getenv("PWD");
-    struct stat here {}, there {};
-    if (logical != nullptr && logical[0] == '/' && stat(".", &here) == 0 &&
-        stat(logical, &there) == 0 && here.st_dev == there.st_dev &&
-        here.st_ino == there.st_ino) {
-        std::printf("%s\n", logical);
-        std::exit(0);
-    }
-    std::string folder(4096, '\0');
-    while (getcwd(folder.data(), folder.size()) == nullptr) {
-        if (errno != ERANGE) {
-            std::perror("zcmd: cd");
-            std::exit(1);
+    static char folder[8192];
+    const char* logical = environmentValue("PWD");
+    unsigned long hereDevice, hereInode, thereDevice, thereInode;
+    bool regular;
+    if (logical != nullptr && logical[0] == '/' && sys::identify(".", hereDevice, hereInode, regular) == 0 &&
+        sys::identify(logical, thereDevice, thereInode, regular) == 0 && hereDevice == thereDevice &&
+        hereInode == thereInode) {
+        TextBuilder line(folder, sizeof folder);
+        line.add(logical);
+        line.add('\n');
+        if (!line.overflowed) {
+            writeAll(1, line.data, line.length);
+            sys::exit(0);
         }
-        folder.resize(folder.size() * 2);
     }
-    std::printf("%s\n", folder.c_str());
-    std::exit(0);
+    long length = sys::currentFolder(folder, sizeof folder - 1);
+    if (length < 0) {
+        writeError("zcmd: cd: ", errorText(static_cast<int>(-length)), "\n");
+        sys::exit(1);
+    }
+    folder[length - 1] = '\n';  // in place of the terminating null
+    writeAll(1, folder, static_cast<size_t>(length));
+    sys::exit(0);
 }
 
 // The descriptor on which zerak wants the finishing folder: a single digit
 // 3-9 that is open. Anything else means nobody is listening.
 int folderReportDescriptor() {
-    const char* value = std::getenv("ZERAK_FOLDER_FD");
+    const char* value = environmentValue("ZERAK_FOLDER_FD");
     if (value == nullptr || value[0] < '3' || value[0] > '9' || value[1] != '\0') return -1;
     int fd = value[0] - '0';
-    return fcntl(fd, F_GETFD) == -1 ? -1 : fd;
+    return sys::descriptorIsOpen(fd) ? fd : -1;
 }
 
 // The line goes to sh as an argument and runs through eval, so no byte of it
 // becomes part of the script; it is taken out of the positional parameters
 // first, so that $1 in the line means what it means at any prompt. cd alone
 // prints the folder, as the DOS interpreter's does.
-[[noreturn]] void runThroughShell(const std::string& line) {
-    std::string script = "cd() { if [ \"$#\" -eq 0 ]; then pwd; else command cd \"$@\"; fi; }\n"
-                         "__zerak_line=$1\nshift\n";
+[[noreturn]] void runThroughShell(const char* line) {
+    char buffer[1024];
+    TextBuilder script(buffer, sizeof buffer);
+    script.add("cd() { if [ \"$#\" -eq 0 ]; then pwd; else command cd \"$@\"; fi; }\n"
+               "__zerak_line=$1\nshift\n");
     int fd = folderReportDescriptor();
     if (fd == -1) {
-        script += "eval \"$__zerak_line\"\n";
+        script.add("eval \"$__zerak_line\"\n");
     } else {
-        std::string n(1, static_cast<char>('0' + fd));
+        char n = static_cast<char>('0' + fd);
         // The trap reports the folder and keeps the line's exit status. The
         // commands of the line run with the descriptor closed, so that none
         // of them (a background job above all) holds zerak's pipe open.
-        script += "trap '__zerak_status=$?; pwd >&" + n +
-                  " 2>/dev/null; exit $__zerak_status' EXIT\n";
-        script += "{ eval \"$__zerak_line\"; } " + n + ">&-\n";
+        script.add("trap '__zerak_status=$?; pwd >&");
+        script.add(n);
+        script.add(" 2>/dev/null; exit $__zerak_status' EXIT\n");
+        script.add("{ eval \"$__zerak_line\"; } ");
+        script.add(n);
+        script.add(">&-\n");
     }
-    char* const args[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(),
-                          const_cast<char*>("zcmd"), const_cast<char*>(line.c_str()), nullptr};
-    execv("/bin/sh", args);
-    failToStart("/bin/sh");
+    char* const args[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data,
+                          const_cast<char*>("zcmd"), const_cast<char*>(line), nullptr};
+    failToStart("/bin/sh", sys::execve("/bin/sh", args, environment));
 }
 
 // A line of plain words whose first word is a program on PATH needs no shell:
 // nothing in it is expanded, quoted, redirected or kept in the shell, and the
 // folder cannot change. It runs directly, which saves starting sh.
 bool isPlainWordCharacter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80 ||
-           std::strchr("_./+-:,@%^", c) != nullptr;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80) return true;
+    for (const char* other = "_./+-:,@%^"; *other != '\0'; ++other)
+        if (c == static_cast<unsigned char>(*other)) return true;
+    return false;
 }
 
 constexpr const char* shellOwnWords[] = {
@@ -117,73 +209,97 @@ constexpr const char* shellOwnWords[] = {
     "for", "while", "until", "do", "done", "case", "esac", "function", "select", "time", "kill",
 };
 
-std::string programOnPath(const std::string& name) {
-    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0 ? name : std::string();
-    const char* path = std::getenv("PATH");
-    if (path == nullptr) return std::string();
-    std::string folders = path;
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        std::size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        std::string folder = end > start ? folders.substr(start, end - start) : ".";
-        std::string candidate = folder + "/" + name;
-        struct stat status {};
-        if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
+constexpr size_t pathLimit = 4096;
+
+// The program a word names, written into found; false when there is none.
+bool findProgram(const char* name, char (&found)[pathLimit]) {
+    TextBuilder candidate(found, sizeof found);
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (*c == '/') {
+            candidate.add(name);
+            return !candidate.overflowed && sys::canExecute(found) == 0;
+        }
     }
-    return std::string();
+    const char* folders = environmentValue("PATH");
+    if (folders == nullptr) return false;
+    for (const char* start = folders;; ++start) {
+        const char* end = start;
+        while (*end != '\0' && *end != ':') ++end;
+        candidate = TextBuilder(found, sizeof found);
+        if (end > start) candidate.add(start, static_cast<size_t>(end - start));
+        else candidate.add('.');
+        candidate.add('/');
+        candidate.add(name);
+        unsigned long device, inode;
+        bool regular = false;
+        if (!candidate.overflowed && sys::identify(found, device, inode, regular) == 0 && regular &&
+            sys::canExecute(found) == 0)
+            return true;
+        if (*end == '\0') return false;
+        start = end;
+    }
 }
 
-void runDirectlyIfPlain(const std::string& line) {
-    std::string words[64];
+constexpr int wordLimit = 64;
+constexpr size_t lineLimit = 4 << 20;  // beyond what the kernel passes in arguments
+char lineBuffer[lineLimit];
+char wordBuffer[lineLimit];
+
+void runDirectlyIfPlain(const char* line) {
+    TextBuilder copy(wordBuffer, sizeof wordBuffer);
+    copy.add(line);
+    if (copy.overflowed) return;
+    char* words[wordLimit + 1];
     int count = 0;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && isBlank(line[i])) ++i;
-        if (i == line.size()) break;
-        if (count == 64) return;
-        std::size_t start = i;
-        while (i < line.size() && !isBlank(line[i])) {
-            if (!isPlainWordCharacter(static_cast<unsigned char>(line[i]))) return;
-            ++i;
+    for (char* c = wordBuffer; *c != '\0';) {
+        if (isBlank(*c)) {
+            *c++ = '\0';
+            continue;
         }
-        words[count++] = line.substr(start, i - start);
+        if (count == wordLimit) return;
+        words[count++] = c;
+        while (*c != '\0' && !isBlank(*c)) {
+            if (!isPlainWordCharacter(static_cast<unsigned char>(*c))) return;
+            ++c;
+        }
     }
     if (count == 0) return;
     for (const char* word : shellOwnWords)
-        if (words[0] == word) return;
-    std::string program = programOnPath(words[0]);
-    if (program.empty()) return;
-    char* args[65];
-    for (int k = 0; k < count; ++k) args[k] = words[k].data();
-    args[count] = nullptr;
+        if (sameText(words[0], word)) return;
+    static char program[pathLimit];
+    if (!findProgram(words[0], program)) return;
+    words[count] = nullptr;
     int fd = folderReportDescriptor();
-    if (fd != -1) close(fd);  // the folder stays as it is: nothing to report
-    execv(program.c_str(), args);
-    failToStart(program.c_str());
-}
-
-void usage() {
-    std::fprintf(stderr, "usage: zcmd [/C command line]\n");
+    if (fd != -1) sys::close(fd);  // the folder stays as it is: nothing to report
+    failToStart(program, sys::execve(program, words, environment));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int runZcmd(int argc, char** argv, char** environmentGiven) {
+    environment = environmentGiven;
     if (argc < 2) runInteractiveShell();
-    if (std::strcmp(argv[1], "/C") != 0 && std::strcmp(argv[1], "/c") != 0) {
-        usage();
+    if (!sameText(argv[1], "/C") && !sameText(argv[1], "/c")) {
+        writeError("usage: zcmd [/C command line]\n");
         return 2;
     }
-    std::string line;
-    for (int i = 2; i < argc; ++i) {
-        if (i > 2) line += ' ';
-        line += argv[i];
+    // The arguments after /C joined with spaces; zerak passes the line as one.
+    const char* line = argc == 3 ? argv[2] : lineBuffer;
+    if (argc != 3) {
+        TextBuilder joined(lineBuffer, sizeof lineBuffer);
+        for (int i = 2; i < argc; ++i) {
+            if (i > 2) joined.add(' ');
+            joined.add(argv[i]);
+        }
+        if (joined.overflowed) {
+            writeError("zcmd: the command line is too long\n");
+            return 2;
+        }
     }
-    if (line.empty()) return 0;
+    if (line[0] == '\0') return 0;
     if (isBareCd(line)) printCurrentFolder();
     runDirectlyIfPlain(line);
     runThroughShell(line);
 }
+
+}  // namespace zcmd

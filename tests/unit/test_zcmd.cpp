@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -138,6 +139,15 @@ const Case cases[] = {
     // Plain words naming a program run without a shell: nothing to report.
     {"PlainProgramRunsDirectly", {"/C", "printf %s,%s plain café"}, "{real}", "9", nullptr, "", 0,
      "plain,café", "", true},
+    {"UnknownProgramLeftToShell", {"/C", "no-such-program-zz"}, "{real}", "9", nullptr, "", 127, "", "{real}\n",
+     false},
+    {"ManyPlainWords", {"/C", "printf %s. 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 "
+                              "29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 "
+                              "58 59 60 61 62 63 64 65 66 67 68 69 70"},
+     "{real}", nullptr, nullptr, "", 0,
+     "1.2.3.4.5.6.7.8.9.10.11.12.13.14.15.16.17.18.19.20.21.22.23.24.25.26.27.28.29.30.31.32.33.34.35.36.37.38.39."
+     "40.41.42.43.44.45.46.47.48.49.50.51.52.53.54.55.56.57.58.59.60.61.62.63.64.65.66.67.68.69.70.",
+     "", true},
     {"PlainProgramStatusKept", {"/C", "false"}, "{real}", "9", nullptr, "", 1, "", "", true},
     {"PositionalParametersAreEmpty", {"/C", "echo \"[$1][$#]\""}, "{real}", nullptr, nullptr, "", 0,
      "[][0]\n", "", true},
@@ -188,6 +198,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, ZcmdCaseTest, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// A plain line naming a file that cannot be executed is reported by zcmd,
+// with the shell's status for a command that cannot run.
+TEST_F(ZcmdTest, ProgramThatCannotStartIsReported) {
+    std::string program = real + "/garbage";
+    FILE* file = fopen(program.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("\x7f" "ELF not really", file);
+    fclose(file);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    Invocation run;
+    run.args = {"/C", "./garbage"};
+    run.env = {"PATH=/usr/bin:/bin"};
+    run.folder = real;
+    Outcome got = runZcmd(run);
+    EXPECT_EQ(got.status, 127);
+    EXPECT_EQ(got.err, "zcmd: cannot run ./garbage: Exec format error\n");
+}
 
 // zerak may set the variable without opening the descriptor.
 TEST_F(ZcmdTest, ReportDescriptorNotOpenIsIgnored) {

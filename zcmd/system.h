@@ -1,0 +1,28 @@
+// What zcmd asks of the system: a handful of calls, each returning -errno on
+// failure. zcmd starts for every command and every status line, so on x86-64
+// it is built without the C library, whose start-up costs more than all of
+// zcmd's own work (system_bare.cpp); elsewhere the C library serves the same
+// calls (system_libc.cpp).
+#pragma once
+
+#include <stddef.h>
+
+namespace zcmd {
+
+// The program proper: zcmd.cpp. Returns the exit status, when it does not exec.
+int runZcmd(int argc, char** argv, char** environment);
+
+namespace sys {
+
+long write(int fd, const void* bytes, size_t length);
+int execve(const char* path, char* const argv[], char* const environment[]);
+// The device and inode of a file, and whether it is a regular file.
+int identify(const char* path, unsigned long& device, unsigned long& inode, bool& regular);
+int canExecute(const char* path);  // 0 when the file may be executed
+long currentFolder(char* buffer, size_t size);
+bool descriptorIsOpen(int fd);
+int close(int fd);
+[[noreturn]] void exit(int status);
+
+}  // namespace sys
+}  // namespace zcmd

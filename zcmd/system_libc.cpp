@@ -1,0 +1,52 @@
+// zcmd's system calls through the C library, where zcmd is not built bare
+// (other processors, and the sanitizer builds).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "zcmd/system.h"
+
+extern char** environ;
+
+namespace zcmd::sys {
+
+namespace {
+long orError(long result) { return result < 0 ? -errno : result; }
+}  // namespace
+
+long write(int fd, const void* bytes, size_t length) { return orError(::write(fd, bytes, length)); }
+
+int execve(const char* path, char* const argv[], char* const environment[]) {
+    return static_cast<int>(orError(::execve(path, argv, environment)));
+}
+
+int identify(const char* path, unsigned long& device, unsigned long& inode, bool& regular) {
+    struct stat status {};
+    if (stat(path, &status) != 0) return -errno;
+    device = status.st_dev;
+    inode = status.st_ino;
+    regular = S_ISREG(status.st_mode);
+    return 0;
+}
+
+int canExecute(const char* path) { return static_cast<int>(orError(access(path, X_OK))); }
+
+long currentFolder(char* buffer, size_t size) {
+    if (getcwd(buffer, size) == nullptr) return -errno;
+    size_t length = 0;
+    while (buffer[length]) ++length;
+    return static_cast<long>(length + 1);
+}
+
+bool descriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+int close(int fd) { return static_cast<int>(orError(::close(fd))); }
+
+void exit(int status) { _exit(status); }
+
+}  // namespace zcmd::sys
+
+int main(int argc, char** argv) { return zcmd::runZcmd(argc, argv, environ); }
