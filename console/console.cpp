@@ -55,7 +55,7 @@ void endOnSignal(int signalNumber) {
     _exit(128 + signalNumber);
 }
 
-void endOnCrash(int signalNumber) {
+[[maybe_unused]] void endOnCrash(int signalNumber) {  // not installed under AddressSanitizer
     restoreTerminal();
     signal(signalNumber, SIG_DFL);
     raise(signalNumber);
