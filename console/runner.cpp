@@ -39,6 +39,20 @@ constexpr int folderReportDescriptor = 9;  // zcmd writes the final folder here
 constexpr int commandLineLimit = 124;
 constexpr int frameMilliseconds = 16;
 constexpr int heldKeysPollMilliseconds = 5;
+// In a flood of output, reading as fast as the command writes would mean a
+// wake-up and a read for every few hundred bytes. Once a frame has brought
+// this much, zerak rests between reads so that the output gathers and comes
+// in big reads; keys and signals still wake it at once.
+// The rest is short enough that the pseudo-terminal (about 14 KB) does not
+// fill at the pace of a fast writer, which would then have to wait.
+constexpr size_t floodBytesPerFrame = 16384;
+constexpr long long floodRestMicroseconds = 1000;
+
+long long monotonicMicroseconds() {
+    struct timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
 constexpr const char* commandTerminalType = "xterm-256color";
 // What waits to be written to a command that does not read is capped, so a
 // key storm or a flood of queries cannot grow memory without bound.
@@ -678,6 +692,8 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     bool exited = false;
     bool frameDue = false;
     long long lastFrame = monotonicMilliseconds();
+    size_t bytesThisFrame = 0;
+    long long restUntil = 0;
     int input = terminalInputDescriptor();
     static char buffer[65536];
     while (!exited) {
@@ -689,18 +705,25 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
                 keysSent = true;
             }
         }
-        int wait = -1;
+        long long wait = -1;  // microseconds
         if (frameDue) {
-            long long left = lastFrame + frameMilliseconds - monotonicMilliseconds();
-            wait = left > 0 ? static_cast<int>(left) : 0;
+            long long left = (lastFrame + frameMilliseconds - monotonicMilliseconds()) * 1000;
+            wait = left > 0 ? left : 0;
         }
-        if (!heldKeysGiven && (wait < 0 || wait > heldKeysPollMilliseconds)) wait = heldKeysPollMilliseconds;
+        if (!heldKeysGiven && (wait < 0 || wait > heldKeysPollMilliseconds * 1000))
+            wait = heldKeysPollMilliseconds * 1000;
+        long long restLeft = restUntil - monotonicMicroseconds();
+        bool resting = restLeft > 0;
+        if (resting && (wait < 0 || wait > restLeft)) wait = restLeft;
+        short outputEvents = resting ? 0 : POLLIN;
+        short inputEvents = keysToSend.empty() && emulation.repliesToSend.empty() ? 0 : POLLOUT;
         struct pollfd ready[3] = {
-            {master, static_cast<short>(POLLIN | (keysToSend.empty() && emulation.repliesToSend.empty() ? 0 : POLLOUT)), 0},
+            {master, static_cast<short>(outputEvents | inputEvents), 0},
             {input, POLLIN, 0},
             {signalPipeDescriptor(), POLLIN, 0},
         };
-        int count = poll(ready, 3, wait);
+        struct timespec timeout = {static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
+        int count = ppoll(ready, 3, wait < 0 ? nullptr : &timeout, nullptr);
         if (count < 0 && errno != EINTR) break;
         bool signalled = count > 0 && (ready[2].revents & POLLIN);
         if (signalled) drainSignalPipe();
@@ -719,12 +742,18 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
         }
         if (count > 0 && (ready[0].revents & POLLIN)) {
             // Take what is there, but come back for keys and the clock between reads.
-            for (int reads = 0; reads < 16; ++reads) {
+            // A read gives at most the line discipline's buffer (4 KB): a
+            // read well short of it means what had gathered is taken.
+            bool caughtUp = false;
+            for (int reads = 0; reads < 16 && !caughtUp; ++reads) {
                 ssize_t n = read(master, buffer, sizeof buffer);
                 if (n <= 0) break;
                 feedEmulator(buffer, static_cast<size_t>(n));
                 frameDue = true;
+                bytesThisFrame += static_cast<size_t>(n);
+                caughtUp = n < 2048;
             }
+            if (bytesThisFrame >= floodBytesPerFrame) restUntil = monotonicMicroseconds() + floodRestMicroseconds;
         }
         if (!emulation.repliesToSend.empty()) writeAll(master, emulation.repliesToSend);
         if (!keysToSend.empty()) {
@@ -741,6 +770,7 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
             renderToTerminal();
             lastFrame = monotonicMilliseconds();
             frameDue = false;
+            bytesThisFrame = 0;
         }
     }
     // What the command wrote before it ended is shown; what processes it left
