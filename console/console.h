@@ -113,6 +113,6 @@ bool wrapIsPending();
 std::string takeTestOutput();
 // Command output without a command: the emulator runs on the console from
 // its cursor, as for a command; feeding returns the replies it owes.
-void beginTestEmulation();
+void beginTestEmulation(bool plainTextShortcut = true);  // false: everything through the emulator
 std::string feedTestEmulation(const std::string& bytes);
 void endTestEmulation();

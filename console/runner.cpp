@@ -154,6 +154,25 @@ struct Emulation {
 
 Emulation emulation;
 
+// Most floods are plain lines: printable ASCII, carriage returns and line
+// feeds. While a command has written nothing else, the emulator's modes are
+// those it started in (autowrap on, the whole screen scrolling, no insert or
+// origin mode, the ASCII character set), so zerak puts such text into the
+// cells itself, at a fraction of the emulator's cost. The first other byte
+// ends this for the command: the emulator is told where the cursor is, and
+// it takes over.
+struct PlainText {
+    bool active = false;
+    bool wrapPending = false;       // a character went into column 80
+    bool anyCharacter = false;      // printable bytes came
+    bool lastWasCharacter = false;  // the last byte was a printable one
+    int lastRow = 0, lastColumn = 0;
+    char lastCharacter = ' ';
+};
+
+PlainText plainText;
+bool plainTextAllowed = true;  // tests turn it off to compare with the emulator
+
 void updatePenAttribute() {
     const Pen& pen = emulation.pen;
     int foreground = pen.foreground < 0 ? emulation.defaultForeground : pen.foreground;
@@ -332,6 +351,8 @@ void startEmulation(int masterDescriptor) {
     std::string start = "\033[" + std::to_string(cursorRow()) + ";" + std::to_string(cursorColumn()) + "H";
     if (screen.attribute & 128) start += "\033[5m";
     vterm_input_write(emulation.terminal, start.data(), start.size());
+    plainText = PlainText();
+    plainText.active = plainTextAllowed;
 }
 
 void stopEmulation() {
@@ -339,6 +360,83 @@ void stopEmulation() {
     vterm_free(emulation.terminal);
     emulation.terminal = nullptr;
     emulation.state = nullptr;
+}
+
+int plainLineFeed(int row) {
+    if (row < screenRows) return row + 1;
+    scrollRows(1, screenRows, 1, emulation.penAttribute);
+    return row;
+}
+
+// Takes the plain bytes at the start; returns how many.
+size_t writePlainText(const char* bytes, size_t length) {
+    PlainText& plain = plainText;
+    int row = screen.row, column = screen.column;
+    size_t i = 0;
+    for (; i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            if (plain.wrapPending) {
+                column = 1;
+                row = plainLineFeed(row);
+                plain.wrapPending = false;
+            }
+            putCell(row, column, byte, emulation.penAttribute);  // ASCII is its own CP437 code
+            plain.lastRow = row;
+            plain.lastColumn = column;
+            plain.lastCharacter = static_cast<char>(byte);
+            plain.lastWasCharacter = true;
+            plain.anyCharacter = true;
+            if (column == screenColumns) plain.wrapPending = true;
+            else ++column;
+        } else if (byte == '\r') {
+            column = 1;
+            plain.wrapPending = false;
+            plain.lastWasCharacter = false;
+        } else if (byte == '\n' && !plain.wrapPending) {
+            // (The emulator keeps a pending wrap over a line feed; that rare
+            // case, a full line and a bare line feed, is left to it.)
+            row = plainLineFeed(row);
+            plain.lastWasCharacter = false;
+        } else {
+            break;
+        }
+    }
+    screen.row = row;
+    screen.column = column;
+    return i;
+}
+
+std::string cursorTo(int row, int column) {
+    return "\033[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// The emulator takes over where the plain text left the cursor. It is given
+// the text's last character again, so that the character CSI b repeats is
+// the same. When the text ended on that character, it goes into its own
+// cell, which also leaves the cursor and a pending wrap as they were. After
+// a line end it goes into the top left cell, whose content is put back: the
+// emulator keeps no cells of its own, and the cursor is then moved on.
+void handOverToEmulator() {
+    PlainText& plain = plainText;
+    plain.active = false;
+    if (!plain.anyCharacter) {
+        std::string move = cursorTo(screen.row, screen.column);
+        vterm_input_write(emulation.terminal, move.data(), move.size());
+        return;
+    }
+    if (plain.lastWasCharacter) {
+        std::string again = cursorTo(plain.lastRow, plain.lastColumn) + plain.lastCharacter;
+        vterm_input_write(emulation.terminal, again.data(), again.size());
+        return;
+    }
+    int row = screen.row, column = screen.column;
+    Cell corner = cellAt(1, 1);
+    std::string again = cursorTo(1, 1) + plain.lastCharacter;
+    vterm_input_write(emulation.terminal, again.data(), again.size());
+    putCell(1, 1, corner.code, corner.attribute);
+    std::string move = cursorTo(row, column);
+    vterm_input_write(emulation.terminal, move.data(), move.size());
 }
 
 // Characters without a CP437 code become "?" before the emulator sees them,
@@ -413,6 +511,13 @@ void feedEmulator(const char* bytes, size_t length) {
         feedEmulator(bytes, emulatorInputLimit);
         bytes += emulatorInputLimit;
         length -= emulatorInputLimit;
+    }
+    if (plainText.active) {
+        size_t taken = writePlainText(bytes, length);
+        if (taken == length) return;
+        handOverToEmulator();
+        bytes += taken;
+        length -= taken;
     }
     bool plain = emulation.utf8Pending == 0 && emulation.sequenceStage == 0;
     for (size_t i = 0; plain && i < length; ++i) {
@@ -829,7 +934,8 @@ void runCommand(const Text& commandLine) {
 
 // ---- For tests: the emulator without a pseudo-terminal ------------------------
 
-void beginTestEmulation() {
+void beginTestEmulation(bool plainTextShortcut) {
+    plainTextAllowed = plainTextShortcut;
     screen.row = cursorRow();
     screen.column = cursorColumn();
     screen.wrapPending = false;
@@ -843,4 +949,7 @@ std::string feedTestEmulation(const std::string& bytes) {
     return replies;
 }
 
-void endTestEmulation() { stopEmulation(); }
+void endTestEmulation() {
+    stopEmulation();
+    plainTextAllowed = true;
+}

@@ -3,7 +3,9 @@
 // the alternate screen.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 
@@ -113,3 +115,70 @@ TEST_F(EmulationTest, AFloodInOneFeedIsTakenWhole) {
 }
 
 }  // namespace
+
+// Plain text (printable ASCII, CR, LF) goes into the cells without the
+// emulator. Whatever way it arrives in reads, and whatever follows it, the
+// screen and cursor must be exactly those the emulator alone would give.
+struct ConsoleState {
+    std::string cells;
+    int row, column;
+    bool operator==(const ConsoleState&) const = default;
+};
+
+ConsoleState runOutput(bool shortcut, const std::string& output, const std::vector<size_t>& cuts) {
+    openMemoryConsole();
+    setColours(7, 1);
+    moveCursor(10, 5);
+    beginTestEmulation(shortcut);
+    size_t at = 0;
+    for (size_t cut : cuts) {
+        feedTestEmulation(output.substr(at, cut - at));
+        at = cut;
+    }
+    feedTestEmulation(output.substr(at));
+    ConsoleState state;
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) {
+            state.cells += static_cast<char>(readScreenCharacter(row, column));
+            state.cells += static_cast<char>(readScreenAttribute(row, column));
+        }
+    state.row = cursorRow();
+    state.column = cursorColumn();
+    endTestEmulation();
+    return state;
+}
+
+TEST(PlainTextTest, GivesWhatTheEmulatorGives) {
+    const std::string endings[] = {
+        "",           "X",         "\033[3b",    "\033[K",  "\033[31mY", "\r\n",
+        "\tZ",        "\bW",       "\xC3\xA9",   "\033[6n", "\033[2J",   "\x0BV",
+        "\xCC\x81",   "\r\xCC\x81",  "\n\xCC\x81", "\033[1;1H\033[3b",
+    };
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int trial = 0; trial < 400; ++trial) {
+        std::string output;
+        size_t length = next(trial % 4 == 0 ? 4000 : 300);
+        for (size_t i = 0; i < length; ++i) {
+            unsigned pick = next(100);
+            output += pick < 4 ? '\r' : pick < 8 ? '\n' : static_cast<char>(' ' + next(95));
+        }
+        // Lines of exactly 80 and 160 characters, where the pending wrap matters.
+        if (trial % 5 == 1) output += std::string(80, 'a') + "\r\n" + std::string(160, 'b');
+        if (trial % 5 == 2) output += std::string(80, 'c');
+        output += endings[trial % std::size(endings)];
+        std::vector<size_t> cuts;
+        for (size_t at = next(200); at < output.size(); at += 1 + next(200)) cuts.push_back(at);
+        ConsoleState emulated = runOutput(false, output, cuts);
+        ConsoleState shortcut = runOutput(true, output, cuts);
+        ASSERT_EQ(shortcut.row, emulated.row) << "trial " << trial;
+        ASSERT_EQ(shortcut.column, emulated.column) << "trial " << trial;
+        for (size_t i = 0; i < shortcut.cells.size(); ++i)
+            ASSERT_EQ(shortcut.cells[i], emulated.cells[i])
+                << "trial " << trial << ", row " << i / 160 + 1 << ", column " << i % 160 / 2 + 1
+                << (i % 2 ? " (attribute)" : " (character)");
+    }
+}
