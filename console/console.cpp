@@ -390,6 +390,7 @@ bool waitForKey(int timeoutMilliseconds) {
         }
         return false;
     }
+    if (timeoutMilliseconds != 0) closeRetiredCommandTerminal();
     long long deadline = monotonicMilliseconds() + timeoutMilliseconds;
     for (;;) {
         serviceTones();

@@ -31,6 +31,9 @@ void waitForTonesToPlayOut();
 int signalPipeDescriptor();
 void drainSignalPipe();
 
+// Closes the pseudo-terminal of the last command, if it is still open.
+void closeRetiredCommandTerminal();
+
 // The process group of the command that runs, for the signal handlers.
 extern volatile pid_t runningCommandGroup;
 

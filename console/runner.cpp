@@ -58,20 +58,6 @@ constexpr const char* commandTerminalType = "xterm-256color";
 // key storm or a flood of queries cannot grow memory without bound.
 constexpr size_t pendingInputLimit = 1 << 20;
 
-// An owned file descriptor.
-struct Descriptor {
-    int fd = -1;
-    Descriptor() = default;
-    explicit Descriptor(int descriptor) : fd(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-    void reset(int descriptor = -1) {
-        if (fd >= 0) close(fd);
-        fd = descriptor;
-    }
-};
-
 // ---- Colours: the emulator's pen as a PC attribute ------------------------
 
 constexpr int ansiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -724,6 +710,46 @@ void appendKeyBytes(std::string& out, const Text& key) {
     }
 }
 
+// A pseudo-terminal for a command, and the pipe on which zcmd reports the
+// folder it finished in.
+struct CommandTerminal {
+    int master = -1, slave = -1;
+    char slaveName[128] = "";
+    int reportRead = -1, reportWrite = -1;
+};
+
+void closeCommandTerminal(CommandTerminal& terminal) {
+    for (int fd : {terminal.master, terminal.slave, terminal.reportRead, terminal.reportWrite})
+        if (fd >= 0) close(fd);
+    terminal = CommandTerminal();
+}
+
+// 0, or the error number for the failure.
+int openCommandTerminal(CommandTerminal& terminal) {
+    struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
+    if (openpty(&terminal.master, &terminal.slave, terminal.slaveName, nullptr, &size) != 0)
+        return errno == EMFILE || errno == ENFILE ? 67 : 51;
+    fcntl(terminal.master, F_SETFD, FD_CLOEXEC);
+    fcntl(terminal.slave, F_SETFD, FD_CLOEXEC);
+    fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
+    int reportPipe[2];
+    if (pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        closeCommandTerminal(terminal);
+        return 67;
+    }
+    terminal.reportRead = reportPipe[0];
+    terminal.reportWrite = reportPipe[1];
+    return 0;
+}
+
+// Opening and closing a pseudo-terminal costs about as much as starting a
+// small program, and every line typed runs two commands. So the next
+// command's terminal is opened while a command runs, and a finished
+// command's terminal is closed once the next command has started or zerak
+// waits for a key: neither stands between one command and the next.
+CommandTerminal spareTerminal;
+CommandTerminal retiredTerminal;
+
 struct SavedConsole {
     int row, column;
     bool wrapPending;
@@ -745,29 +771,24 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     for (std::string& variable : variables) envp.push_back(variable.data());
     envp.push_back(nullptr);
 
-    int master = -1, slave = -1;
-    char slaveName[128];
-    struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
-    if (openpty(&master, &slave, slaveName, nullptr, &size) != 0)
-        failWithError(errno == EMFILE || errno == ENFILE ? 67 : 51, "runCommand");
-    Descriptor masterSide(master), slaveSide(slave);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-
-    int reportPipe[2];
-    if (pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) failWithError(67, "runCommand");
-    Descriptor reportRead(reportPipe[0]), reportWrite(reportPipe[1]);
+    CommandTerminal terminal;
+    if (spareTerminal.master >= 0) {
+        terminal = spareTerminal;
+        spareTerminal = CommandTerminal();
+    } else if (int error = openCommandTerminal(terminal)) {
+        failWithError(error, "runCommand");
+    }
+    const int master = terminal.master, slave = terminal.slave;
 
     // Spawned rather than forked: no copy of zerak's pages for a process that
     // only execs. In a session of its own, whose controlling terminal is the
     // pseudo-terminal opened there, with every signal at its default.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, slaveName, O_RDWR, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.slaveName, O_RDWR, 0);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, reportPipe[1], folderReportDescriptor);
+    posix_spawn_file_actions_adddup2(&actions, terminal.reportWrite, folderReportDescriptor);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all, none;
@@ -782,7 +803,12 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     posix_spawnattr_destroy(&attributes);
     if (startError != 0) failWithError(errorNumberForStart(startError, argv[0]), "runCommand");
     runningCommandGroup = child;
-    reportWrite.reset();
+    close(terminal.reportWrite);
+    terminal.reportWrite = -1;
+    // While the command starts: the last command's terminal is closed, and
+    // the next one's opened.
+    closeRetiredCommandTerminal();
+    if (openCommandTerminal(spareTerminal) != 0) spareTerminal = CommandTerminal();
 
     startEmulation(master);
     // Keys zerak read before the command started are held until the command
@@ -893,10 +919,16 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
         for (const Text& key : heldKeys) keyDecoder().putBack(key);
     if (keysSent) recoverTypeAhead(slave, lastKeysWritten);
     if (!keysToSend.empty()) keyDecoder().feed(keysToSend.data(), keysToSend.size(), monotonicMilliseconds());
-    takeOnFolder(reportRead.fd);
+    takeOnFolder(terminal.reportRead);
+    closeRetiredCommandTerminal();
+    retiredTerminal = terminal;
 }
 
 }  // namespace
+
+void closeRetiredCommandTerminal() {
+    if (retiredTerminal.master >= 0) closeCommandTerminal(retiredTerminal);
+}
 
 void runCommand(const Text& commandLine) {
     waitForTonesToPlayOut();
