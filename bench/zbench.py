@@ -5,6 +5,7 @@
 import argparse
 import fcntl
 import json
+import math
 import os
 import platform
 import select
@@ -372,14 +373,25 @@ def measure_keys(bench, name):
             'keys_echoed': len(latencies), 'line_complete': complete}
 
 
+def zerak_clock_text(t):
+    """mm-dd-yyyy hh:mm:ss as zerak shows it at wall time t: the time rounded
+    to the nearest second (so it changes at every half second past a whole
+    one), the date not rounded."""
+    date = time.strftime('%m-%d-%Y', time.localtime(t))
+    return date + ' ' + time.strftime('%H:%M:%S', time.localtime(math.floor(t + 0.5)))
+
+
 def clock_digits_changed(start, end):
-    """How many characters of mm-dd-yyyy hh:mm:ss change at the second
-    boundaries between two wall-clock times."""
+    """How many characters of zerak's clock text change between two
+    wall-clock times."""
+    instants = [k for k in range(int(start) + 1, int(end) + 1)]
+    instants += [k + 0.5 for k in range(int(start), int(end) + 1) if start < k + 0.5 <= end]
     changed = 0
-    for second in range(int(start) + 1, int(end) + 1):
-        a = time.strftime('%m-%d-%Y %H:%M:%S', time.localtime(second - 1))
-        b = time.strftime('%m-%d-%Y %H:%M:%S', time.localtime(second))
-        changed += sum(1 for x, y in zip(a, b) if x != y)
+    before = zerak_clock_text(start)
+    for instant in sorted(instants):
+        after = zerak_clock_text(instant)
+        changed += sum(1 for x, y in zip(before, after) if x != y)
+        before = after
     return changed
 
 
