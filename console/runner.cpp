@@ -43,10 +43,11 @@ constexpr int heldKeysPollMilliseconds = 5;
 // wake-up and a read for every few hundred bytes. Once a frame has brought
 // this much, zerak rests between reads so that the output gathers and comes
 // in big reads; keys and signals still wake it at once.
-// The rest is short enough that the pseudo-terminal (about 14 KB) does not
-// fill at the pace of a fast writer, which would then have to wait.
+// The rest is kept well short of the time in which a fast writer fills the
+// pseudo-terminal (about 14 KB, some 2 ms at 8 MB/s), even when the wake-up
+// comes late: a writer made to wait costs more than the reads saved.
 constexpr size_t floodBytesPerFrame = 16384;
-constexpr long long floodRestMicroseconds = 1000;
+constexpr long long floodRestMicroseconds = 300;
 
 long long monotonicMicroseconds() {
     struct timespec now{};
