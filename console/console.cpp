@@ -322,22 +322,25 @@ void readTerminalInput(int timeoutMilliseconds) {
 
 namespace {
 
-bool keyIsThere() {
-    if (memoryConsole) {
-        keyboard.decoder.expire(monotonicMilliseconds());
-        return !keyboard.testKeys.empty() || keyboard.decoder.hasKey();
-    }
+// A key among those already read from the terminal.
+bool keyIsRead() {
     keyboard.decoder.expire(monotonicMilliseconds());
-    if (keyboard.decoder.hasKey()) return true;
+    return keyboard.decoder.hasKey() || (memoryConsole && !keyboard.testKeys.empty());
+}
+
+bool keyIsThere() {
+    if (keyIsRead()) return true;
+    if (memoryConsole) return false;
     readTerminalInput(0);
     keyboard.decoder.expire(monotonicMilliseconds());
     return keyboard.decoder.hasKey();
 }
 
 // The terminal is brought up to date before zerak could wait for a key. Keys
-// that are already waiting are taken first, so a pasted line is drawn once and
-// not once a character; a frame's time bounds the delay, so the screen still
-// follows a storm of keys.
+// already read are taken first, so a pasted line is drawn once and not once a
+// character; a frame's time bounds the delay, so the screen still follows a
+// storm of keys. The terminal is asked for more keys only after the drawing,
+// which keeps that call off the way from a key to its echo.
 constexpr int keyFrameMilliseconds = 16;
 long long lastKeyRender = 0;
 
@@ -351,9 +354,8 @@ void renderUnlessKeysWait(bool keyIsWaiting) {
 }  // namespace
 
 Text pollKey() {
-    bool there = keyIsThere();
-    renderUnlessKeysWait(there);
-    if (!there) return Text();
+    renderUnlessKeysWait(keyIsRead());
+    if (!keyIsThere()) return Text();
     if (memoryConsole && !keyboard.testKeys.empty()) {
         Text key = keyboard.testKeys.front();
         keyboard.testKeys.pop_front();
@@ -363,9 +365,8 @@ Text pollKey() {
 }
 
 bool keyWaiting() {
-    bool there = keyIsThere();
-    renderUnlessKeysWait(there);
-    return there;
+    renderUnlessKeysWait(keyIsRead());
+    return keyIsThere();
 }
 
 bool waitForKey(int timeoutMilliseconds) {
@@ -392,20 +393,22 @@ bool waitForKey(int timeoutMilliseconds) {
     }
     if (timeoutMilliseconds != 0) closeRetiredCommandTerminal();
     long long deadline = monotonicMilliseconds() + timeoutMilliseconds;
+    bool terminalAsked = false;
     for (;;) {
         serviceTones();
-        if (keyIsThere()) return true;
+        if (keyIsRead()) return true;
         long long now = monotonicMilliseconds();
         int wait = -1;
         if (timeoutMilliseconds >= 0) {
-            if (now >= deadline) return false;
-            wait = static_cast<int>(deadline - now);
+            if (now >= deadline && terminalAsked) return false;
+            wait = now >= deadline ? 0 : static_cast<int>(deadline - now);
         }
         int expiry = keyboard.decoder.millisecondsUntilExpiry(now);
         if (expiry >= 0 && (wait < 0 || expiry < wait)) wait = expiry;
         int tone = millisecondsUntilNextTone();
         if (tone >= 0 && (wait < 0 || tone < wait)) wait = tone;
         readTerminalInput(wait);
+        terminalAsked = true;
     }
 }
 
