@@ -93,6 +93,24 @@ class ShellTest(unittest.TestCase):
         screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "b"), what="the typed-ahead b")
         self.assertEqual(screen.text(25), (PROMPT + "b").ljust(80))
 
+    def test_what_a_command_leaves_running_writes_later_is_not_shown(self):
+        s = self.session()
+        s.wait_for_prompt()
+        marker = os.path.join(s.cwd, "done")
+        # In a session of its own (given time to get there), so that the
+        # interpreter's end does not hang it up.
+        s.line("setsid sh -c 'sleep .5;echo LATE_$((6*7));>done' &sleep .2")
+        s.wait_for_prompt()
+        deadline = time.time() + 10
+        while not os.path.exists(marker) and time.time() < deadline:
+            time.sleep(0.05)
+        self.assertTrue(os.path.exists(marker), "the late echo did not run")
+        time.sleep(0.2)
+        screen = s.wait_for_prompt()
+        self.assertFalse(any("LATE_42" in screen.text(row) for row in range(1, 26)), screen.dump())
+        s.line("echo still here")
+        s.wait_for_text("still here", row=23)
+
     def test_the_folder_follows_cd_through_zcmd(self):
         s = self.session()
         os.mkdir(os.path.join(s.cwd, "docs"))
