@@ -1,6 +1,8 @@
 // Fuzz target for the emulation of command output: any bytes, in any chunks,
 // from any cursor position and colours. The cells must stay valid, the cursor
 // on the screen, and the console usable for zerak's own writes afterwards.
+// Plain text taken without the emulator must leave exactly the cells and the
+// cursor that the emulator alone gives.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -41,6 +43,32 @@ void checkConsole() {
     takeTestOutput();
 }
 
+struct Picture {
+    std::string cells;
+    int row, column;
+    bool operator==(const Picture&) const = default;
+};
+
+Picture picture() {
+    Picture taken{std::string(), cursorRow(), cursorColumn()};
+    for (int row = 1; row <= screenRows; ++row)
+        for (int column = 1; column <= screenColumns; ++column) {
+            taken.cells += static_cast<char>(readScreenCharacter(row, column));
+            taken.cells += static_cast<char>(readScreenAttribute(row, column));
+        }
+    return taken;
+}
+
+// The console as a command finds it, from the header.
+void setUpConsole(const std::uint8_t* header) {
+    openMemoryConsole();
+    setColours(header[2] % 32, header[3] % 16);
+    moveCursor(1 + header[0] % screenRows, 1 + header[1] % screenColumns);
+    // A pending wrap (the last column just written) is where a command often starts.
+    if (header[4] & 1) writeText(spaces(screenColumns - (header[1] % screenColumns)));
+    takeTestOutput();
+}
+
 }  // namespace
 
 // The input: a header of six bytes (cursor row, column, foreground,
@@ -51,17 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t header[headerSize] = {};
     std::copy(data, data + std::min(size, headerSize), header);
     std::size_t at = std::min(size, headerSize);
-    int row = 1 + header[0] % screenRows;
-    int column = 1 + header[1] % screenColumns;
+    const std::size_t outputStart = at;
     std::size_t readSize = 1 + header[5];
 
-    openMemoryConsole();
-    setColours(header[2] % 32, header[3] % 16);
-    moveCursor(row, column);
-    // A pending wrap (the last column just written) is where a command often starts.
-    if (header[4] & 1) writeText(spaces(screenColumns - column + 1));
-    takeTestOutput();
+    // First all of it through the emulator, for comparison.
+    setUpConsole(header);
+    beginTestEmulation(false);
+    for (std::size_t from = outputStart; from < size; from += readSize)
+        feedTestEmulation(std::string(reinterpret_cast<const char*>(data) + from, std::min(readSize, size - from)));
+    endTestEmulation();
+    const Picture emulated = picture();
 
+    setUpConsole(header);
     beginTestEmulation();
     // The cursor after every read; the cells and a render now and then, as
     // the console renders a running command's output once per frame.
@@ -74,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     endTestEmulation();
     checkConsole();
+    if (!(picture() == emulated)) fail("plain text came out otherwise than through the emulator");
 
     // zerak goes on writing where the command left the cursor.
     writeText("C:\\>");
