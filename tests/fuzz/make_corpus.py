@@ -174,6 +174,8 @@ def emulation(output, row=10, column=1, colours=(7, 0), wrap=0, read_size=255):
 
 EMULATION = {
     "plain_lines": emulation(b"hello\r\nworld\r\n\tTab\r\n"),
+    "plain_lines_then_sequences": emulation(b"".join(b"%d\r\n" % i for i in range(1, 60)) + b"x" * 80 + b"\n"
+                                            + b"y" * 160 + b"\r\n" + b"z\x1b[3b\x1b[K\tq", row=21, read_size=200),
     "sgr_colours": emulation(b"\x1b[31;44mred\x1b[0m \x1b[1;5;7mbold\x1b[38;5;208m256\x1b[48;2;10;200;30mrgb\x1b[m"),
     "sgr_torn": emulation(b"\x1b[31;44mred\x1b[0m\x1b[38;5;208mx\x1b[m", read_size=1),
     "huge_parameters": emulation(b"\x1b[99999999;99999999H*\x1b[9999999999999999999A\x1b[4294967296L"
