@@ -921,8 +921,7 @@ void runOnPseudoTerminal(const std::string& interpreter, const Text& line, bool 
     if (keysSent) recoverTypeAhead(slave, lastKeysWritten);
     if (!keysToSend.empty()) keyDecoder().feed(keysToSend.data(), keysToSend.size(), monotonicMilliseconds());
     takeOnFolder(terminal.reportRead);
-    closeRetiredCommandTerminal();
-    retiredTerminal = terminal;
+    retiredTerminal = terminal;  // the last one was closed once this command started
 }
 
 }  // namespace

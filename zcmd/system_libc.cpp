@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "zcmd/system.h"
 
@@ -36,9 +37,7 @@ int canExecute(const char* path) { return static_cast<int>(orError(access(path, 
 
 long currentFolder(char* buffer, size_t size) {
     if (getcwd(buffer, size) == nullptr) return -errno;
-    size_t length = 0;
-    while (buffer[length]) ++length;
-    return static_cast<long>(length + 1);
+    return static_cast<long>(std::strlen(buffer) + 1);  // with the null, as the system call counts
 }
 
 bool descriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
