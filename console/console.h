@@ -83,36 +83,3 @@ int textLength(const Text& text);
 int charCode(const Text& text);
 Text charFromCode(int code);
 Text spaces(int n);
-
-// ---- For tests: the in-memory console ----------------------------------------
-// An 80x25 console with no terminal behind it: the renderer's bytes are kept
-// for inspection, keys come from a queue, time from a settable clock, commands
-// go to a recording function, beeps are counted.
-
-void openMemoryConsole();
-// Queues one key as pollKey returns it: one character, or "\0" + scan code.
-void queueTestKey(const Text& keyText);
-// Queues raw terminal bytes, decoded as the host terminal's would be.
-void queueTestInput(const std::string& bytes);
-// Sets the clock: local date and time, hundredths of a second included.
-void setTestTime(int year, int month, int day, int hour, int minute, int second,
-                 int hundredths);
-// Called whenever a wait would block in the memory console; it may queue keys
-// or set the time. Without one, a wait for a key with none queued aborts the
-// test, and a wait with a timeout moves the clock on by the timeout.
-void setTestIdleHook(void (*hook)());
-void setTestCommandRunner(void (*runner)(const Text& commandLine));
-int testBeepCount();
-int readScreenCharacter(int row, int column);
-Text screenRowText(int row);  // the 80 codes of one row
-bool cursorIsVisible();
-int cursorShapeStart();
-int cursorShapeStop();
-bool wrapIsPending();
-// The bytes the renderer sent since the last call (UTF-8, as to a terminal).
-std::string takeTestOutput();
-// Command output without a command: the emulator runs on the console from
-// its cursor, as for a command; feeding returns the replies it owes.
-void beginTestEmulation(bool plainTextShortcut = true);  // false: everything through the emulator
-std::string feedTestEmulation(const std::string& bytes);
-void endTestEmulation();

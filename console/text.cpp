@@ -2,11 +2,7 @@
 // and the argument checks that end the program with Error 5.
 #include "console/console.h"
 
-namespace {
-
-constexpr int errorBadArgument = 5;
-
-}  // namespace
+#include "console/errors.h"
 
 Text upperCase(const Text& text) {
     Text result = text;

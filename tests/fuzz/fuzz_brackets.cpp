@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/system/memory/memory_console.h"
 #include "entry/entry.h"
 #include "execution/execution.h"
 

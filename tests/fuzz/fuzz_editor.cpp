@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/internal.h"
-#include "console/screen.h"
+#include "console/system/memory/memory_console.h"
+#include "console/model/screen.h"
 #include "entry/entry.h"
 #include "shell/shell.h"
 

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/screen.h"
+#include "console/system/memory/memory_console.h"
+#include "console/model/screen.h"
 
 namespace {
 

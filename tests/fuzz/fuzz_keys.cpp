@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/keyboard.h"
+#include "console/keys/key_decoder.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/system/memory/memory_console.h"
 #include "entry/entry.h"
 #include "shell/shell.h"
 

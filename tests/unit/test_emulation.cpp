@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/system/memory/memory_console.h"
 
 namespace {
 

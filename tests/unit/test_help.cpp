@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/system/memory/memory_console.h"
 #include "help/help.h"
 
 namespace {

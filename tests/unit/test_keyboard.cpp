@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/keyboard.h"
+#include "console/keys/key_decoder.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The CP437 <-> Unicode tables. The forward table is the code page's glyph
 // set; the reverse map is built once from it, plus a few look-alikes.
-#include "console/cp437.h"
+#include "console/keys/cp437.h"
 
 #include <array>
 

@@ -5,7 +5,6 @@
 #include <string>
 
 struct TerminalCapabilities {
-    bool found = false;
     int colours = 0;               // 0 when terminfo does not say
     std::string hideCursor;        // empty when terminfo does not say
     std::string showCursor;

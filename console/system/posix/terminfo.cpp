@@ -1,5 +1,5 @@
 // Reading terminfo: colours, cursor visibility and style, and the key strings.
-#include "console/terminfo.h"
+#include "console/system/posix/terminfo.h"
 
 #include <curses.h>
 #include <term.h>
@@ -32,7 +32,6 @@ TerminalCapabilities readTerminalCapabilities(int outputDescriptor) {
     TerminalCapabilities capabilities;
     int status = 0;
     if (setupterm(nullptr, outputDescriptor, &status) != OK) return capabilities;
-    capabilities.found = true;
     int colours = tigetnum(const_cast<char*>("colors"));
     if (colours > 0) capabilities.colours = colours;
     if (present(stringCapability("civis"))) capabilities.hideCursor = stringCapability("civis");

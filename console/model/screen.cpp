@@ -1,6 +1,6 @@
 // The cell model's rules: writing with the fit rule, wrapping at column 80,
 // the pending wrap on rows 24 and 25, and scrolling of rows 1-24 only.
-#include "console/screen.h"
+#include "console/model/screen.h"
 
 #include <algorithm>
 #include <cstring>

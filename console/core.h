@@ -1,0 +1,14 @@
+// What the console's public operations share with the system side below them:
+// the one key decoder, showing the model, and the console's start state.
+#pragma once
+
+#include "console/keys/key_decoder.h"
+
+KeyDecoder& keyDecoder();
+// Makes the frame for what the model changed and sends it to the terminal.
+void renderToTerminal();
+// Forgets what the terminal shows, so that the next frame repaints all.
+void invalidateTerminal();
+// The cell attribute and pending wrap a freshly opened console starts with;
+// started on the bottom row, the console ends the line at once.
+void takeStartState();

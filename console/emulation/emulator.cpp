@@ -1,0 +1,82 @@
+// The emulator's life for one command: started at the console's cursor in its
+// colours, fed the command's output (the fast path first, then the filter),
+// and stopped with the console's own screen back.
+#include "console/emulation/emulation.h"
+
+#include "console/emulation/state.h"
+
+Emulation emulation;
+
+void startEmulation(bool plainTextShortcut) {
+    emulation.terminal = vterm_new(screenRows, screenColumns);
+    vterm_set_utf8(emulation.terminal, 1);
+    emulation.state = vterm_obtain_state(emulation.terminal);
+    // Reset first: it erases through the callbacks, which must not reach the cells.
+    vterm_state_reset(emulation.state, 1);
+    // A character before the callbacks, so that a repeat (CSI b) before the
+    // command's first character has something to repeat: with nothing, the
+    // emulator loops for ever.
+    vterm_input_write(emulation.terminal, " ", 1);
+    setEmulatorCallbacks();
+    emulation.defaultForeground = screen.attribute & 15;
+    emulation.defaultBackground = (screen.attribute >> 4) & 7;
+    emulation.pen = Pen();
+    emulation.pen.blink = (screen.attribute & 128) != 0;
+    updatePenAttribute();
+    emulation.utf8Pending = 0;
+    emulation.utf8Sequence.clear();
+    emulation.sequenceStage = 0;
+    emulation.alternateScreen = false;
+    emulation.repliesToSend.clear();
+    // The command starts at the console's cursor, in the current colours.
+    std::string start = "\033[" + std::to_string(cursorRow()) + ";" + std::to_string(cursorColumn()) + "H";
+    if (screen.attribute & 128) start += "\033[5m";
+    vterm_input_write(emulation.terminal, start.data(), start.size());
+    plainText = PlainText();
+    plainText.active = plainTextShortcut;
+}
+
+void stopEmulation() {
+    if (emulation.alternateScreen) switchScreens(false);
+    vterm_free(emulation.terminal);
+    emulation.terminal = nullptr;
+    emulation.state = nullptr;
+}
+
+std::string& emulatorReplies() { return emulation.repliesToSend; }
+
+namespace {
+
+// The emulator keeps a copy of each input's text on its stack: it is given
+// at most this much at a time.
+constexpr size_t emulatorInputLimit = 65536;
+
+}  // namespace
+
+void feedEmulator(const char* bytes, size_t length) {
+    while (length > emulatorInputLimit) {
+        feedEmulator(bytes, emulatorInputLimit);
+        bytes += emulatorInputLimit;
+        length -= emulatorInputLimit;
+    }
+    if (plainText.active) {
+        size_t taken = writePlainText(bytes, length);
+        if (taken == length) return;
+        handOverToEmulator();
+        bytes += taken;
+        length -= taken;
+    }
+    bool plain = emulation.utf8Pending == 0 && emulation.sequenceStage == 0;
+    for (size_t i = 0; plain && i < length; ++i) {
+        unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        plain = byte < 0x80 && byte != 0x1B;
+    }
+    if (plain) {
+        vterm_input_write(emulation.terminal, bytes, length);
+        return;
+    }
+    std::string& out = emulation.filtered;
+    out.clear();
+    for (size_t i = 0; i < length; ++i) filterByte(static_cast<unsigned char>(bytes[i]), out);
+    vterm_input_write(emulation.terminal, out.data(), out.size());
+}

@@ -1,0 +1,75 @@
+// The emulation's state, shared by its rooms: the emulator and its pen, the
+// saved cells of the alternate screen, the input filter's place in the byte
+// stream, the plain-text fast path, and the replies owed to the command.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <vterm.h>
+
+#include "console/emulation/emulation.h"
+#include "console/model/screen.h"
+
+struct Pen {
+    int foreground = -1;  // PC colour or -1 for the default
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+};
+
+struct Emulation {
+    VTerm* terminal = nullptr;
+    VTermState* state = nullptr;
+    int defaultForeground = 7;
+    int defaultBackground = 0;
+    Pen pen;
+    std::uint8_t penAttribute = 7;
+    int utf8Pending = 0;        // bytes still to come of a UTF-8 character
+    std::string utf8Sequence;   // its bytes so far
+    int sequenceStage = 0;      // 0 text, 1 after Esc, 2 inside a control sequence
+    int separators = 0;         // parameter separators so far in that sequence
+    bool dropParameters = false;
+    std::string filtered;
+    std::string repliesToSend;  // what the emulator owes the command
+    bool alternateScreen = false;
+    Cell savedCells[screenRows][screenColumns];
+};
+
+extern Emulation emulation;
+
+// Most floods are plain lines: printable ASCII, carriage returns and line
+// feeds. While a command has written nothing else, the emulator's modes are
+// those it started in (autowrap on, the whole screen scrolling, no insert or
+// origin mode, the ASCII character set), so zerak puts such text into the
+// cells itself, at a fraction of the emulator's cost. The first other byte
+// ends this for the command: the emulator is told where the cursor is, and
+// it takes over.
+struct PlainText {
+    bool active = false;
+    bool wrapPending = false;       // a character went into column 80
+    bool anyCharacter = false;      // printable bytes came
+    bool lastWasCharacter = false;  // the last byte was a printable one
+    int lastRow = 0, lastColumn = 0;
+    char lastCharacter = ' ';
+};
+extern PlainText plainText;
+
+// The pen's colours and modes as the PC attribute of the cells it writes.
+void updatePenAttribute();
+// Sets the emulator's callbacks into the cells (emulation/callbacks.cpp).
+void setEmulatorCallbacks();
+// Enters the alternate screen (the cells saved, the screen blanked) or leaves
+// it (the saved cells put back).
+void switchScreens(bool alternate);
+
+// The plain-text fast path (emulation/plain_text.cpp): takes the plain bytes
+// at the start and returns how many; then hands the cursor to the emulator.
+std::size_t writePlainText(const char* bytes, std::size_t length);
+void handOverToEmulator();
+
+// The input filter (emulation/input_filter.cpp): one byte of the command's
+// output as the emulator may see it, appended to out.
+void filterByte(unsigned char byte, std::string& out);

@@ -1,0 +1,16 @@
+// The date and time texts the console shows, made from a reading of the
+// local clock. Pure: the reading is passed in.
+#pragma once
+
+#include "console/console.h"
+
+struct LocalTime {
+    int year, month, day;  // month and day from 1
+    int hour, minute, second;
+    int milliseconds;
+};
+
+Text dateText(const LocalTime& now);  // MM-DD-YYYY
+Text timeText(const LocalTime& now);  // HH:MM:SS, rounded to the nearest second
+// Milliseconds until timeText's text next changes (at least 1).
+int millisecondsUntilTimeTextChanges(const LocalTime& now);

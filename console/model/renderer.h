@@ -1,0 +1,40 @@
+// The renderer: turns the cell model into the bytes that bring a terminal from
+// what it shows to what the model holds, as one string per frame. Pure: it
+// never writes; the system side sends what it made.
+#pragma once
+
+#include <string>
+
+#include "console/model/screen.h"
+
+// A frame: the most often the screen is drawn while output or keys stream in.
+constexpr int frameMilliseconds = 16;
+
+constexpr int unknownState = -1;
+
+struct Renderer {
+    Cell shown[screenRows][screenColumns];  // what the terminal shows
+    int cursorRow = unknownState;  // where the terminal's cursor stands, 1-based
+    int cursorColumn = unknownState;
+    int attribute = unknownState;  // the SGR state last sent, as a PC attribute
+    int regionTop = unknownState, regionBottom = unknownState;
+    int cursorVisible = unknownState;  // 0 or 1
+    int cursorStyle = unknownState;    // DECSCUSR parameter last sent
+    // What the terminal is and takes; set when it is opened.
+    int rows = screenRows, columns = screenColumns;
+    bool utf8 = true;
+    int colours = 256;
+    bool shapes = true;  // the terminal takes DECSCUSR
+    bool guest = false;  // the screen was drawn by someone else
+    std::string hideCursor = "\033[?25l";
+    std::string showCursor = "\033[?25h";
+    std::string out;  // the bytes made and not yet sent
+};
+
+extern Renderer renderer;
+
+// Appends to renderer.out everything the model changed since the last frame.
+void renderFrame();
+// Forgets what the terminal shows, so that the next frame repaints all.
+void forgetShownScreen();
+void appendCursorMove(std::string& out, int row, int column);

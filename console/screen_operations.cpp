@@ -1,0 +1,77 @@
+// The console's screen operations over the cell model. They change the model
+// only; the terminal is brought in line whenever the program looks at the
+// keyboard, starts a command or ends, so that a redraw made of several
+// operations reaches it as one difference.
+#include "console/console.h"
+
+#include "console/errors.h"
+#include "console/model/screen.h"
+
+namespace {
+
+void checkRange(bool inRange, const char* operation) {
+    if (!inRange) failWithError(errorBadArgument, operation);
+}
+
+}  // namespace
+
+void hideKeyLine() {
+    // The function-key line is never shown, so row 25 always belongs to the program.
+}
+
+void clearScreen() {
+    modelClearScreen();
+}
+
+void setColours(int foreground, int background) {
+    checkRange(foreground >= 0 && foreground <= 31 && background >= 0 && background <= 15,
+               "setColours");
+    screen.attribute = static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) +
+                                                 16 * (background % 8) + foreground % 16);
+}
+
+void moveCursor(int row, int column) {
+    checkRange(row >= 1 && row <= screenRows && column >= 1 && column <= screenColumns,
+               "moveCursor");
+    screen.row = row;
+    screen.column = column;
+    screen.wrapPending = false;
+}
+
+void setCursorVisible(bool visible) {
+    screen.cursorVisible = visible;
+}
+
+void setCursorShape(int startLine, int stopLine) {
+    screen.shapeStart = startLine & 31;
+    screen.shapeStop = stopLine & 31;
+}
+
+int cursorRow() { return screen.wrapPending ? 24 : screen.row; }
+
+int cursorColumn() { return screen.wrapPending ? 1 : screen.column; }
+
+int readScreenAttribute(int row, int column) {
+    checkRange(row >= 1 && row <= screenRows && column >= 1 && column <= screenColumns,
+               "readScreenAttribute");
+    return cellAt(row, column).attribute;
+}
+
+void writeText(const Text& text) {
+    modelWriteText(text);
+}
+
+void writeNumber(long number) {
+    Text digits;
+    unsigned long magnitude = number < 0 ? 0UL - static_cast<unsigned long>(number)
+                                         : static_cast<unsigned long>(number);
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude > 0);
+    writeText((number < 0 ? "-" : " ") + digits + " ");
+}
+
+void newLine() {
+    modelNewLine();
+}

@@ -1,0 +1,188 @@
+// The in-memory console: the system seam with no machine behind it. Frames are
+// kept for inspection, keys come from a queue, time from a settable clock,
+// commands go to a recording function, beeps are counted.
+#include "console/system/memory/memory_console.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "console/core.h"
+#include "console/emulation/emulation.h"
+#include "console/model/renderer.h"
+#include "console/model/screen.h"
+#include "console/system/system.h"
+
+namespace {
+
+struct MemoryMachine {
+    std::deque<Text> testKeys;  // keys as pollKey returns them
+    void (*idleHook)() = nullptr;
+    int idleWaitsWithoutKey = 0;
+    int beeps = 0;
+    long long clock = 0;  // milliseconds, read as if local time were UTC
+    void (*commandRunner)(const Text& commandLine) = nullptr;
+    std::string output;  // the frames sent since the last takeTestOutput
+};
+
+MemoryMachine machine;
+
+}  // namespace
+
+// ---- The seam ------------------------------------------------------------------
+
+long long monotonicMilliseconds() { return machine.clock; }
+
+LocalTime localTimeNow() {
+    time_t seconds = static_cast<time_t>(machine.clock / 1000);
+    struct tm fields{};
+    gmtime_r(&seconds, &fields);
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+            fields.tm_sec, static_cast<int>(machine.clock % 1000)};
+}
+
+void sendToTerminal(const std::string& bytes) { machine.output += bytes; }
+
+void ringTerminalBell() {}
+
+void restoreTerminal() {}
+
+bool keyIsRead() {
+    keyDecoder().expire(monotonicMilliseconds());
+    return keyDecoder().hasKey() || !machine.testKeys.empty();
+}
+
+bool keyIsThere() { return keyIsRead(); }
+
+Text takeKey() {
+    if (!machine.testKeys.empty()) {
+        Text key = machine.testKeys.front();
+        machine.testKeys.pop_front();
+        return key;
+    }
+    return keyDecoder().takeKey();
+}
+
+bool waitForKeyOrTimeout(int timeoutMilliseconds) {
+    if (keyIsThere()) return true;
+    if (machine.idleHook) {
+        machine.idleHook();
+    } else if (timeoutMilliseconds >= 0) {
+        advanceTestClock(timeoutMilliseconds);
+    } else {
+        std::fprintf(stderr, "memory console: waiting for a key with none queued\n");
+        std::abort();
+    }
+    if (keyIsThere()) {
+        machine.idleWaitsWithoutKey = 0;
+        return true;
+    }
+    if (++machine.idleWaitsWithoutKey > 100000) {
+        std::fprintf(stderr, "memory console: endless wait with no test keys\n");
+        std::abort();
+    }
+    return false;
+}
+
+// Counted at once: tests need no clock for it.
+void soundTone(double duration) {
+    if (duration > 0) ++machine.beeps;
+}
+
+void waitForTonesToPlayOut() {}
+
+void runInterpreter(const std::string&, const Text& line, bool) {
+    if (machine.commandRunner) machine.commandRunner(line);
+}
+
+// ---- The tests' handles --------------------------------------------------------------
+
+void openMemoryConsole() {
+    renderer.guest = false;
+    invalidateTerminal();
+    resetScreen(' ', 7);
+    screen.row = 25;
+    screen.column = 1;
+    screen.cursorVisible = true;
+    screen.shapeStart = screen.shapeStop = defaultShape;
+    screen.scrollLogLength = 0;
+    screen.scrollLogOverflowed = false;
+    machine.testKeys.clear();
+    keyDecoder().clear();
+    machine.idleHook = nullptr;
+    machine.idleWaitsWithoutKey = 0;
+    machine.beeps = 0;
+    machine.commandRunner = nullptr;
+    setTestTime(2026, 12, 22, 10, 30, 0, 0);
+    setenv("COMSPEC", "zcmd", 0);
+    takeStartState();
+    renderToTerminal();
+    machine.output.clear();
+}
+
+void queueTestKey(const Text& keyText) { machine.testKeys.push_back(keyText); }
+
+void queueTestInput(const std::string& bytes) {
+    keyDecoder().feed(bytes.data(), bytes.size(), monotonicMilliseconds());
+}
+
+void setTestTime(int year, int month, int day, int hour, int minute, int second, int hundredths) {
+    struct tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    machine.clock = static_cast<long long>(timegm(&fields)) * 1000 + hundredths * 10;
+}
+
+void advanceTestClock(long long milliseconds) { machine.clock += milliseconds; }
+
+void setTestIdleHook(void (*hook)()) { machine.idleHook = hook; }
+
+void setTestCommandRunner(void (*runner)(const Text& commandLine)) { machine.commandRunner = runner; }
+
+int testBeepCount() { return machine.beeps; }
+
+int readScreenCharacter(int row, int column) { return cellAt(row, column).code & 255; }
+
+Text screenRowText(int row) {
+    Text text;
+    for (int column = 1; column <= screenColumns; ++column) text += static_cast<char>(cellAt(row, column).code & 255);
+    return text;
+}
+
+bool cursorIsVisible() { return screen.cursorVisible; }
+
+int cursorShapeStart() { return screen.shapeStart; }
+
+int cursorShapeStop() { return screen.shapeStop; }
+
+bool wrapIsPending() { return screen.wrapPending; }
+
+std::string takeTestOutput() {
+    renderToTerminal();
+    std::string taken;
+    taken.swap(machine.output);
+    return taken;
+}
+
+// Command output without a command: the emulator on the console from its cursor.
+void beginTestEmulation(bool plainTextShortcut) {
+    screen.row = cursorRow();
+    screen.column = cursorColumn();
+    screen.wrapPending = false;
+    startEmulation(plainTextShortcut);
+}
+
+std::string feedTestEmulation(const std::string& bytes) {
+    feedEmulator(bytes.data(), bytes.size());
+    std::string replies;
+    replies.swap(emulatorReplies());
+    return replies;
+}
+
+void endTestEmulation() { stopEmulation(); }

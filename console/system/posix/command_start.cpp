@@ -1,0 +1,107 @@
+// Starting the interpreter: its environment (zerak's folder on the path, the
+// terminal type, where to report its folder), the spawn on the command's
+// pseudo-terminal, and the error numbers for the failures to start it.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/errors.h"
+#include "console/system/posix/command.h"
+#include "console/system/posix/posix.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* commandTerminalType = "xterm-256color";
+
+std::string findExecutableFolder() {
+    const std::string& path = executablePath();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Looked up once: zerak's own file does not move while it runs.
+const std::string& executableFolder() {
+    static std::string folder = findExecutableFolder();
+    return folder;
+}
+
+}  // namespace
+
+int errorNumberForStart(int error, const char* path) {
+    switch (error) {
+    case ENOENT: {
+        std::string folder = path;
+        size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || slash == 0) return errorFileNotFound;
+        struct stat status{};
+        return stat(folder.substr(0, slash).c_str(), &status) == 0 ? errorFileNotFound : errorPathNotFound;
+    }
+    case ENOTDIR: return errorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return errorAccessDenied;
+    case EMFILE:
+    case ENFILE: return errorTooManyFiles;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN: return errorOutOfMemory;
+    default: return errorInternal;
+    }
+}
+
+std::vector<std::string> commandEnvironment() {
+    std::vector<std::string> variables;
+    const std::string& folder = executableFolder();
+    bool pathSeen = false;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string variable = *entry;
+        if (variable.rfind("TERM=", 0) == 0 || variable.rfind("ZERAK_FOLDER_FD=", 0) == 0) continue;
+        if (variable.rfind("PATH=", 0) == 0) {
+            pathSeen = true;
+            std::string value = variable.substr(5);
+            std::string padded = ":" + value + ":";
+            if (!folder.empty() && padded.find(":" + folder + ":") == std::string::npos)
+                variable += value.empty() ? folder : ":" + folder;
+        }
+        variables.push_back(variable);
+    }
+    if (!pathSeen && !folder.empty()) variables.push_back("PATH=/usr/local/bin:/usr/bin:/bin:" + folder);
+    variables.push_back(std::string("TERM=") + commandTerminalType);
+    variables.push_back("ZERAK_FOLDER_FD=" + std::to_string(folderReportDescriptor));
+    return variables;
+}
+
+pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv,
+                       std::vector<char*>& envp) {
+    // Spawned rather than forked: no copy of zerak's pages for a process that
+    // only execs. In a session of its own, whose controlling terminal is the
+    // pseudo-terminal opened there, with every signal at its default.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.slaveName, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, terminal.reportWrite, folderReportDescriptor);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    int startError = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (startError != 0) failWithError(errorNumberForStart(startError, argv[0]), "runCommand");
+    return child;
+}

@@ -1,0 +1,68 @@
+// The pseudo-terminal pool. Opening and closing a pseudo-terminal costs about
+// as much as starting a small program, and every line typed runs two
+// commands. So the next command's terminal is opened while a command runs,
+// and a finished command's terminal is closed once the next command has
+// started or zerak waits for a key: neither stands between one command and
+// the next.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/errors.h"
+#include "console/system/posix/command.h"
+#include "console/system/posix/posix.h"
+
+namespace {
+
+void closeCommandTerminal(CommandTerminal& terminal) {
+    for (int fd : {terminal.master, terminal.slave, terminal.reportRead, terminal.reportWrite})
+        if (fd >= 0) close(fd);
+    terminal = CommandTerminal();
+}
+
+// 0, or the error number for the failure.
+int openCommandTerminal(CommandTerminal& terminal) {
+    struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
+    if (openpty(&terminal.master, &terminal.slave, terminal.slaveName, nullptr, &size) != 0)
+        return errno == EMFILE || errno == ENFILE ? errorTooManyFiles : errorInternal;
+    fcntl(terminal.master, F_SETFD, FD_CLOEXEC);
+    fcntl(terminal.slave, F_SETFD, FD_CLOEXEC);
+    fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
+    int reportPipe[2];
+    if (pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        closeCommandTerminal(terminal);
+        return errorTooManyFiles;
+    }
+    terminal.reportRead = reportPipe[0];
+    terminal.reportWrite = reportPipe[1];
+    return 0;
+}
+
+CommandTerminal spareTerminal;
+CommandTerminal retiredTerminal;
+
+}  // namespace
+
+CommandTerminal takeCommandTerminal() {
+    CommandTerminal terminal;
+    if (spareTerminal.master >= 0) {
+        terminal = spareTerminal;
+        spareTerminal = CommandTerminal();
+    } else if (int error = openCommandTerminal(terminal)) {
+        failWithError(error, "runCommand");
+    }
+    return terminal;
+}
+
+void prepareNextCommandTerminal() {
+    if (openCommandTerminal(spareTerminal) != 0) spareTerminal = CommandTerminal();
+}
+
+void retireCommandTerminal(const CommandTerminal& terminal) { retiredTerminal = terminal; }
+
+void closeRetiredCommandTerminal() {
+    if (retiredTerminal.master >= 0) closeCommandTerminal(retiredTerminal);
+}

@@ -1,0 +1,69 @@
+// What the POSIX side's rooms share with each other and with nobody else: the
+// terminal's descriptors, the one wait, the signal pipe and the one way to hang
+// up and leave, the clocks in microseconds, and the command side's hooks.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// ---- The host terminal (terminal.cpp) ----------------------------------------
+
+enum class TerminalKind {
+    Host,   // zerak's own terminal: cleared at start, all of it ours
+    Guest,  // a screen drawn by someone else: only written cells are sent
+};
+
+// Takes the terminal on standard input/output over for the given kind.
+// Returns false (and says why on standard error) when it cannot.
+bool openTerminal(TerminalKind kind);
+int terminalInputDescriptor();
+// Rereads the terminal's size after SIGWINCH; repaints when it changed.
+void handleTerminalResize();
+
+// ---- Signals (signals.cpp) -------------------------------------------------------
+
+void installSignalHandlers();
+// The process group of the command that runs, for the signal handlers.
+extern volatile pid_t runningCommandGroup;
+// Hangs up the running command's process group (continued, so that a stopped
+// one takes it), restores the terminal and ends zerak with 128 + the signal.
+// Safe in a signal handler.
+[[noreturn]] void hangUpAndLeave(int signalNumber);
+// The pipe that signal handlers write to, so that waits wake for SIGCHLD and
+// SIGWINCH; draining it handles a pending resize.
+int signalPipeDescriptor();
+void drainSignalPipe();
+
+// ---- The one wait (events.cpp) ------------------------------------------------------
+
+struct Readiness {
+    bool terminal = false;  // the terminal has bytes (or has gone)
+    bool signalled = false; // a signal came; the pipe is drained
+    short command = 0;      // the command descriptor's events
+    bool failed = false;    // the wait itself failed (not for a signal)
+};
+
+// Sleeps until the terminal has input, a signal comes, the command descriptor
+// (-1 for none) has one of commandEvents, or timeoutMicroseconds pass
+// (negative: no timeout). Every wait of the POSIX side is this one.
+Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor = -1,
+                        short commandEvents = 0);
+// Reads what the terminal has sent into the key decoder, waiting at most
+// timeoutMilliseconds (0: only what is there; negative: until something comes).
+void readTerminalInput(int timeoutMilliseconds);
+
+// ---- Clock and speaker (clock.cpp, speaker.cpp) -----------------------------------
+
+long long monotonicMicroseconds();
+void sleepMilliseconds(long long milliseconds);
+// Rings the bell for each tone whose turn has come.
+void serviceTones();
+int millisecondsUntilNextToneIsDue();  // -1 when nothing is queued
+
+// ---- Commands ------------------------------------------------------------------------
+
+// zerak's own file, looked up once: it does not move while zerak runs.
+const std::string& executablePath();
+// Closes the pseudo-terminal of the last command, if it is still open.
+void closeRetiredCommandTerminal();

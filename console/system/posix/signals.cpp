@@ -1,0 +1,77 @@
+// Signals: the handlers that end zerak with the terminal restored, the pipe
+// that wakes waits for SIGCHLD and SIGWINCH, and the one way to hang up the
+// running command and leave.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/system/posix/posix.h"
+#include "console/system/system.h"
+
+volatile pid_t runningCommandGroup = 0;
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void endOnSignal(int signalNumber) { hangUpAndLeave(signalNumber); }
+
+[[maybe_unused]] void endOnCrash(int signalNumber) {  // not installed under AddressSanitizer
+    restoreTerminal();
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+void wakeWaits(int signalNumber) {
+    int savedErrno = errno;
+    char byte = static_cast<char>(signalNumber);
+    ssize_t ignored = write(signalPipe[1], &byte, 1);
+    (void)ignored;
+    errno = savedErrno;
+}
+
+}  // namespace
+
+void hangUpAndLeave(int signalNumber) {
+    pid_t group = runningCommandGroup;
+    if (group > 0) {
+        kill(-group, SIGHUP);
+        kill(-group, SIGCONT);  // a stopped process takes the hang-up only once continued
+    }
+    restoreTerminal();
+    _exit(128 + signalNumber);
+}
+
+void installSignalHandlers() {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
+    struct sigaction action{};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = endOnSignal;
+    for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(number, &action, nullptr);
+    action.sa_handler = wakeWaits;
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGWINCH, SIGCHLD}) sigaction(number, &action, nullptr);
+    action.sa_handler = SIG_IGN;
+    action.sa_flags = 0;
+    for (int number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) sigaction(number, &action, nullptr);
+#if !defined(__SANITIZE_ADDRESS__)
+    action.sa_handler = endOnCrash;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(number, &action, nullptr);
+#endif
+}
+
+int signalPipeDescriptor() { return signalPipe[0]; }
+
+void drainSignalPipe() {
+    if (signalPipe[0] < 0) return;
+    char bytes[64];
+    bool resized = false;
+    ssize_t n;
+    while ((n = read(signalPipe[0], bytes, sizeof bytes)) > 0)
+        for (ssize_t i = 0; i < n; ++i)
+            if (bytes[i] == SIGWINCH) resized = true;
+    if (resized) handleTerminalResize();
+}

@@ -1,0 +1,186 @@
+// The host terminal: taking it over (raw modes, its size, what terminfo says
+// of it, its old contents pushed to the scrollback), writing to it, and giving
+// it back. Only this file writes to the terminal.
+#include <langinfo.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/core.h"
+#include "console/model/renderer.h"
+#include "console/system/posix/posix.h"
+#include "console/system/posix/terminfo.h"
+#include "console/system/system.h"
+
+namespace {
+
+struct HostTerminal {
+    TerminalKind kind = TerminalKind::Host;
+    bool rawModeSet = false;
+    struct termios savedModes{};
+    int inputDescriptor = -1;
+    int outputDescriptor = -1;
+    volatile sig_atomic_t restored = 0;
+};
+
+HostTerminal host;
+
+void readCapabilities() {
+    TerminalCapabilities capabilities = readTerminalCapabilities(host.outputDescriptor);
+    if (capabilities.colours > 0) renderer.colours = capabilities.colours;
+    if (!capabilities.hideCursor.empty()) renderer.hideCursor = capabilities.hideCursor;
+    if (!capabilities.showCursor.empty()) renderer.showCursor = capabilities.showCursor;
+    const char* term = getenv("TERM");
+    bool knownToTakeStyles = term && (std::strncmp(term, "xterm", 5) == 0 ||
+                                      std::strncmp(term, "tmux", 4) == 0);
+    renderer.shapes = capabilities.cursorStyles || knownToTakeStyles;
+    for (int i = 0; i < capabilities.keyCount; ++i)
+        keyDecoder().addSequence(capabilities.keySequences[i], capabilities.keyScanCodes[i]);
+}
+
+bool readTerminalSize(int& rows, int& columns) {
+    struct winsize size{};
+    if (ioctl(host.outputDescriptor, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return false;
+    rows = size.ws_row;
+    columns = size.ws_col;
+    return true;
+}
+
+bool setRawMode() {
+    if (tcgetattr(host.inputDescriptor, &host.savedModes) != 0) return false;
+    struct termios raw = host.savedModes;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // TCSANOW: keys typed before zerak started must not be thrown away.
+    if (tcsetattr(host.inputDescriptor, TCSANOW, &raw) != 0) return false;
+    host.rawModeSet = true;
+    return true;
+}
+
+}  // namespace
+
+void sendToTerminal(const std::string& out) {
+    size_t sent = 0;
+    while (sent < out.size()) {
+        ssize_t n = write(host.outputDescriptor, out.data() + sent, out.size() - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            struct timespec pause = {0, 1000000};
+            nanosleep(&pause, nullptr);
+        } else {
+            break;  // the terminal is gone; nothing more to show
+        }
+    }
+}
+
+bool openTerminal(TerminalKind kind) {
+    host.kind = kind;
+    renderer.guest = kind == TerminalKind::Guest;
+    invalidateTerminal();
+    host.inputDescriptor = STDIN_FILENO;
+    host.outputDescriptor = STDOUT_FILENO;
+    const char* program = kind == TerminalKind::Host ? "zerak" : "zhelp";
+    if (!isatty(host.inputDescriptor) || !isatty(host.outputDescriptor)) {
+        std::fprintf(stderr, "%s: standard input and output must be a terminal\n", program);
+        return false;
+    }
+    int rows = 0, columns = 0;
+    if (kind == TerminalKind::Host &&
+        (!readTerminalSize(rows, columns) || rows < screenRows || columns < screenColumns)) {
+        std::fprintf(stderr, "%s: the terminal is %dx%d; it must be at least %dx%d\n", program,
+                     columns, rows, screenColumns, screenRows);
+        return false;
+    }
+    if (kind == TerminalKind::Host) {
+        renderer.rows = rows;
+        renderer.columns = columns;
+    }
+    std::setlocale(LC_CTYPE, "");
+    renderer.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    readCapabilities();
+    if (!setRawMode()) {
+        std::fprintf(stderr, "%s: cannot set the terminal's modes\n", program);
+        return false;
+    }
+    if (kind == TerminalKind::Host) {
+        // What the terminal showed goes to its scrollback rather than being erased.
+        std::string out;
+        out += "\033[0m\033[r";
+        appendCursorMove(out, rows, 1);
+        for (int i = 0; i < rows; ++i) out += '\n';
+        out += "\033[H\033[2J";
+        sendToTerminal(out);
+    }
+    return true;
+}
+
+int terminalInputDescriptor() { return host.inputDescriptor; }
+
+void handleTerminalResize() {
+    if (host.kind != TerminalKind::Host) return;
+    int rows = 0, columns = 0;
+    if (!readTerminalSize(rows, columns)) return;
+    if (rows == renderer.rows && columns == renderer.columns) return;
+    renderer.rows = rows;
+    renderer.columns = columns;
+    renderer.out += "\033[0m\033[r\033[H\033[2J";
+    invalidateTerminal();
+    renderToTerminal();
+}
+
+void ringTerminalBell() {
+    sendToTerminal("\a");
+}
+
+void restoreTerminal() {
+    if (host.restored) return;
+    host.restored = 1;
+    // Only async-signal-safe calls from here on: this also runs in handlers.
+    char buffer[96];
+    int length = 0;
+    auto add = [&](const char* text) {
+        while (*text && length < static_cast<int>(sizeof buffer) - 1) buffer[length++] = *text++;
+    };
+    auto addNumber = [&](int number) {
+        char digits[12];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number > 0 && count < 11);
+        while (count > 0 && length < static_cast<int>(sizeof buffer) - 1) buffer[length++] = digits[--count];
+    };
+    add("\033[0m");
+    add("\033[r");  // resetting the scroll region homes the cursor, so move it after
+    int row = cursorRow();
+    int column = cursorColumn();
+    if (row > renderer.rows) row = renderer.rows;
+    add("\033[");
+    addNumber(row);
+    add(";");
+    addNumber(column);
+    add("H");
+    if (renderer.shapes) add("\033[0 q");
+    ssize_t ignored = write(host.outputDescriptor, buffer, static_cast<size_t>(length));
+    ignored = write(host.outputDescriptor, renderer.showCursor.data(), renderer.showCursor.size());
+    (void)ignored;
+    if (host.rawModeSet) tcsetattr(host.inputDescriptor, TCSANOW, &host.savedModes);
+}

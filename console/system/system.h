@@ -1,0 +1,50 @@
+// The only seam between the console layer and the machine it runs on: what
+// the console's operations ask of the terminal, the keyboard, the clocks, the
+// speaker and the command interpreter. system/posix/ implements it for zerak
+// and zhelp; another side may stand in for it where no machine is wanted.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "console/model/datetime.h"
+
+// ---- Clocks ----------------------------------------------------------------
+
+long long monotonicMilliseconds();
+LocalTime localTimeNow();
+
+// ---- Terminal ----------------------------------------------------------------
+
+// Sends the bytes of a frame (or of a bell) to the terminal.
+void sendToTerminal(const std::string& bytes);
+void ringTerminalBell();
+// Gives the terminal its own modes back and puts its cursor at the console's
+// cursor, visible, in the terminal's default shape. Idempotent and safe in a
+// signal handler; the terminal stays usable after it.
+void restoreTerminal();
+
+// ---- Keyboard ------------------------------------------------------------------
+
+// A key among those already read (a sequence that timed out resolved first).
+bool keyIsRead();
+// The same, after taking what the terminal has sent, without waiting.
+bool keyIsThere();
+// The oldest key read, as pollKey returns it; empty when there is none.
+Text takeKey();
+// Sleeps until a key is there (true) or the timeout has passed (false); a
+// negative timeout waits for a key only. Tones sound while it waits.
+bool waitForKeyOrTimeout(int timeoutMilliseconds);
+
+// ---- Speaker ---------------------------------------------------------------------
+
+// A tone of a valid length in clock ticks (0 silences what plays and waits).
+void soundTone(double duration);
+// Returns once every queued tone has played.
+void waitForTonesToPlayOut();
+
+// ---- Command interpreter -----------------------------------------------------------
+
+// Runs the interpreter with the line (interactive: with no line at all) and
+// returns when it has ended, its output in the console's cells.
+void runInterpreter(const std::string& interpreter, const Text& line, bool interactive);
