@@ -1,5 +1,6 @@
-// The CP437 <-> Unicode tables. The forward table is the code page's glyph
-// set; the reverse map is built once from it, plus a few look-alikes.
+// The CP437 <-> Unicode tables and UTF-8. The forward table is the code
+// page's glyph set; the reverse map is built once from it, plus a few
+// look-alikes; the one UTF-8 decoder and the encoder.
 #include "console/keys/cp437.h"
 
 #include <array>
@@ -106,6 +107,41 @@ int unicodeToCp437(char32_t character) {
         else high = middle - 1;
     }
     return -1;
+}
+
+bool Utf8Decoder::start(unsigned char byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        value = byte & 0x1F;
+        remaining = 1;
+        low = 0x80;
+        high = 0xBF;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        // E0 must not be overlong, ED must not start a surrogate.
+        value = byte & 0x0F;
+        remaining = 2;
+        low = byte == 0xE0 ? 0xA0 : 0x80;
+        high = byte == 0xED ? 0x9F : 0xBF;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        // F0 must not be overlong, F4 must stay within Unicode.
+        value = byte & 0x07;
+        remaining = 3;
+        low = byte == 0xF0 ? 0x90 : 0x80;
+        high = byte == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Utf8Decoder::Step Utf8Decoder::next(unsigned char byte) {
+    if (byte < low || byte > high) {
+        remaining = 0;
+        return Step::Broken;
+    }
+    value = (value << 6) | (byte & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+    return --remaining > 0 ? Step::More : Step::Done;
 }
 
 void appendUtf8(std::string& out, char32_t c) {

@@ -14,6 +14,22 @@ extern const char32_t cp437ToUnicode[256];
 // to their CP437 glyphs.
 int unicodeToCp437(char32_t character);
 
+// The one UTF-8 decoder: strict, so overlong forms, surrogates and anything
+// past U+10FFFF are broken characters.
+struct Utf8Decoder {
+    char32_t value = 0;
+    int remaining = 0;                      // continuation bytes still to come
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the next byte
+
+    // A lead byte of 0x80 and up: true when it starts a character of several
+    // bytes (the rest then go to next), false when it cannot start one.
+    bool start(unsigned char byte);
+    enum class Step { More, Done, Broken };
+    // A continuation byte: Done leaves the character in value; Broken means
+    // the byte does not belong to the character (which is dropped).
+    Step next(unsigned char byte);
+};
+
 // Appends the UTF-8 form of a Unicode character to out.
 void appendUtf8(std::string& out, char32_t character);
 

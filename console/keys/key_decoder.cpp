@@ -92,41 +92,24 @@ void KeyDecoder::beginKey(unsigned char byte) {
         // Ctrl-Space: a lone code 0 would read as the start of a two-character key.
     } else if (byte < 0x80) {
         pushCharacter(byte);
-    } else if (byte >= 0xC2 && byte <= 0xDF) {
+    } else if (utf8.start(byte)) {
         stage = Stage::Utf8;
-        utf8Value = byte & 0x1F;
-        utf8Remaining = 1;
-        utf8Low = 0x80;
-        utf8High = 0xBF;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        // E0 must not be overlong, ED must not start a surrogate.
-        stage = Stage::Utf8;
-        utf8Value = byte & 0x0F;
-        utf8Remaining = 2;
-        utf8Low = byte == 0xE0 ? 0xA0 : 0x80;
-        utf8High = byte == 0xED ? 0x9F : 0xBF;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        // F0 must not be overlong, F4 must stay within Unicode.
-        stage = Stage::Utf8;
-        utf8Value = byte & 0x07;
-        utf8Remaining = 3;
-        utf8Low = byte == 0xF0 ? 0x90 : 0x80;
-        utf8High = byte == 0xF4 ? 0x8F : 0xBF;
     }
     // Other bytes of 0x80 and up cannot start a character: dropped.
 }
 
 bool KeyDecoder::stepUtf8(unsigned char byte) {
-    if (byte < utf8Low || byte > utf8High) {
+    switch (utf8.next(byte)) {
+    case Utf8Decoder::Step::Broken:
         stage = Stage::Idle;  // the broken character is dropped
         return false;
+    case Utf8Decoder::Step::More:
+        return true;
+    case Utf8Decoder::Step::Done:
+        break;
     }
-    utf8Value = (utf8Value << 6) | (byte & 0x3F);
-    utf8Low = 0x80;
-    utf8High = 0xBF;
-    if (--utf8Remaining > 0) return true;
     stage = Stage::Idle;
-    int code = unicodeToCp437(utf8Value);
+    int code = unicodeToCp437(utf8.value);
     if (code > 0) pushCharacter(code);
     return true;
 }
@@ -338,5 +321,5 @@ void KeyDecoder::reset() {
 void KeyDecoder::clear() {
     keys.clear();
     reset();
-    utf8Remaining = 0;
+    utf8 = Utf8Decoder();
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/keys/cp437.h"
+
 class KeyDecoder {
 public:
     // How long a lone Esc or an unfinished sequence waits for its next byte.
@@ -81,7 +83,5 @@ private:
     std::string sequence;       // the escape sequence so far (at most maxSequenceLength)
     bool overlong = false;      // the sequence outgrew its cap and is being skipped
     long long lastByteMs = 0;   // when the pending sequence last grew
-    char32_t utf8Value = 0;
-    int utf8Remaining = 0;
-    unsigned char utf8Low = 0x80, utf8High = 0xBF;  // allowed range of the next byte
+    Utf8Decoder utf8;
 };
