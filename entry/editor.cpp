@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "entry/entry.h"
-#include "shell/shell.h"
 
 std::int16_t insertMode = 0;
 

@@ -18,7 +18,14 @@ extern std::int16_t historyPosition;
 // 0 overwrite (the start value), 1 insert.
 extern std::int16_t insertMode;
 
-// Key reader.
+// The markers entry makes: editLine's result for Esc, and what enterCommands
+// appends to a line that ended in ";" (the main loop pauses after it).
+inline const Text escapeMarker = "_ESC_";
+inline const Text pauseMarker = " _PAUSE_";
+
+// Key reader. liveClock is 1 while readKeyWithClock keeps date and time
+// current on row 24; the main loop sets it, entry clears it.
+extern std::int16_t liveClock;
 KeyCode readKeyWithClock();
 void setCursorForMode(int row, int column, int mode);
 

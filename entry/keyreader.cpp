@@ -2,7 +2,8 @@
 // time on row 24 current while liveClock is 1 and shapes the cursor to show
 // insertMode. It writes nothing but the 19-character clock text.
 #include "entry/entry.h"
-#include "shell/shell.h"
+
+std::int16_t liveClock;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // ended with "," or ";" asking for another, and logs each finished line on
 // row 24 behind the box-drawing prompts that join an entry into a bracket.
 #include "entry/entry.h"
-#include "shell/shell.h"
+#include "shell/settings.h"
 
 Text CommandQueue[commandQueueSize + 1];
 

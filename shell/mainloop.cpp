@@ -7,7 +7,6 @@
 
 ShellSettingsTable ShellSettings;
 std::int16_t lastEntryCount;
-std::int16_t liveClock;
 Text currentCommand;
 Text upperCommand;
 std::int16_t passOn;
