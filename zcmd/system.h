@@ -1,8 +1,7 @@
 // What zcmd asks of the system: a handful of calls, each returning -errno on
-// failure. zcmd starts for every command and every status line, so on x86-64
-// it is built without the C library, whose start-up costs more than all of
-// zcmd's own work (system_bare.cpp); elsewhere the C library serves the same
-// calls (system_libc.cpp).
+// failure, served by the C library (system_libc.cpp). zcmd starts for every
+// command and every status line, so it is built static, on musl where that
+// is present.
 #pragma once
 
 #include <stddef.h>

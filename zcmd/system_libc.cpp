@@ -1,12 +1,12 @@
-// zcmd's system calls through the C library, where zcmd is not built bare
-// (other processors, and the sanitizer builds).
+// zcmd's system calls through the C library: musl where it is present, the
+// system's C library otherwise. Only C headers, so that it builds on musl's.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "zcmd/system.h"
 
@@ -37,7 +37,7 @@ int canExecute(const char* path) { return static_cast<int>(orError(access(path, 
 
 long currentFolder(char* buffer, size_t size) {
     if (getcwd(buffer, size) == nullptr) return -errno;
-    return static_cast<long>(std::strlen(buffer) + 1);  // with the null, as the system call counts
+    return static_cast<long>(strlen(buffer) + 1);  // with the null, as the system call counts
 }
 
 bool descriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
