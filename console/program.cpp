@@ -40,7 +40,7 @@ void takeStartState() {
     screen.attribute = 7;
     screen.wrapPending = false;
     // Started on the bottom row, the console ends the line at once.
-    if (screen.row == 25) modelNewLine();
+    if (screen.row == screenRows) modelNewLine();
 }
 
 void runCommand(const Text& commandLine) {

@@ -4,6 +4,7 @@
 #include "console/emulation/emulation.h"
 
 #include "console/emulation/state.h"
+#include "console/model/renderer.h"
 
 Emulation emulation;
 
@@ -29,7 +30,8 @@ void startEmulation(bool plainTextShortcut) {
     emulation.alternateScreen = false;
     emulation.repliesToSend.clear();
     // The command starts at the console's cursor, in the current colours.
-    std::string start = "\033[" + std::to_string(cursorRow()) + ";" + std::to_string(cursorColumn()) + "H";
+    std::string start;
+    appendCursorMove(start, cursorRow(), cursorColumn());
     if (screen.attribute & 128) start += "\033[5m";
     vterm_input_write(emulation.terminal, start.data(), start.size());
     plainText = PlainText();

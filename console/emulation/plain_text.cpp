@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/emulation/state.h"
+#include "console/model/renderer.h"
 
 PlainText plainText;
 
@@ -59,7 +60,9 @@ size_t writePlainText(const char* bytes, size_t length) {
 namespace {
 
 std::string cursorTo(int row, int column) {
-    return "\033[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    std::string move;
+    appendCursorMove(move, row, column);
+    return move;
 }
 
 }  // namespace

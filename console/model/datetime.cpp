@@ -13,6 +13,11 @@ Text twoDigits(int number) {
 
 }  // namespace
 
+LocalTime localTimeOf(const struct tm& fields, int milliseconds) {
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+            fields.tm_sec, milliseconds};
+}
+
 Text dateText(const LocalTime& now) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);

@@ -2,6 +2,8 @@
 // local clock. Pure: the reading is passed in.
 #pragma once
 
+#include <time.h>
+
 #include "console/console.h"
 
 struct LocalTime {
@@ -9,6 +11,9 @@ struct LocalTime {
     int hour, minute, second;
     int milliseconds;
 };
+
+// A reading from the C library's broken-down time.
+LocalTime localTimeOf(const struct tm& fields, int milliseconds);
 
 Text dateText(const LocalTime& now);  // MM-DD-YYYY
 Text timeText(const LocalTime& now);  // HH:MM:SS, rounded to the nearest second

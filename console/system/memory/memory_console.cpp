@@ -39,8 +39,7 @@ LocalTime localTimeNow() {
     time_t seconds = static_cast<time_t>(machine.clock / 1000);
     struct tm fields{};
     gmtime_r(&seconds, &fields);
-    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
-            fields.tm_sec, static_cast<int>(machine.clock % 1000)};
+    return localTimeOf(fields, static_cast<int>(machine.clock % 1000));
 }
 
 void sendToTerminal(const std::string& bytes) { machine.output += bytes; }
@@ -103,7 +102,7 @@ void openMemoryConsole() {
     renderer.guest = false;
     invalidateTerminal();
     resetScreen(' ', 7);
-    screen.row = 25;
+    screen.row = screenRows;
     screen.column = 1;
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;

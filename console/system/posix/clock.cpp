@@ -11,11 +11,7 @@ long long monotonicMicroseconds() {
     return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-long long monotonicMilliseconds() {
-    struct timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+long long monotonicMilliseconds() { return monotonicMicroseconds() / 1000; }
 
 LocalTime localTimeNow() {
     struct timespec now{};
@@ -24,8 +20,7 @@ LocalTime localTimeNow() {
     time_t seconds = static_cast<time_t>(milliseconds / 1000);
     struct tm fields{};
     localtime_r(&seconds, &fields);
-    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
-            fields.tm_sec, static_cast<int>(milliseconds % 1000)};
+    return localTimeOf(fields, static_cast<int>(milliseconds % 1000));
 }
 
 void sleepMilliseconds(long long milliseconds) {

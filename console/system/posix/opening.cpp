@@ -87,7 +87,7 @@ void openHostConsole() {
     installSignalHandlers();
     setUpCommandInterpreter();
     resetScreen(' ', 7);
-    screen.row = 25;
+    screen.row = screenRows;
     screen.column = 1;
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;
@@ -99,7 +99,7 @@ void openGuestConsole() {
     if (!openTerminal(TerminalKind::Guest)) std::exit(1);
     installSignalHandlers();
     resetScreen(unknownCode, 7);
-    int row = 25, column = 1, attribute = 7;
+    int row = screenRows, column = 1, attribute = 7;
     askTerminalForCursor(row, column, attribute);
     if (row < 1) row = 1;
     if (row > screenRows) row = screenRows;
