@@ -7,8 +7,6 @@
 KeyDecoder& keyDecoder();
 // Makes the frame for what the model changed and sends it to the terminal.
 void renderToTerminal();
-// Forgets what the terminal shows, so that the next frame repaints all.
-void invalidateTerminal();
 // The cell attribute and pending wrap a freshly opened console starts with;
 // started on the bottom row, the console ends the line at once.
 void takeStartState();

@@ -34,8 +34,6 @@ void renderToTerminal() {
     renderer.out.clear();
 }
 
-void invalidateTerminal() { forgetShownScreen(); }
-
 void takeStartState() {
     screen.attribute = 7;
     screen.wrapPending = false;

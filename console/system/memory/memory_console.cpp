@@ -100,7 +100,7 @@ void runInterpreter(const std::string&, const Text& line, bool) {
 
 void openMemoryConsole() {
     renderer.guest = false;
-    invalidateTerminal();
+    forgetShownScreen();
     resetScreen(' ', 7);
     screen.row = screenRows;
     screen.column = 1;

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/core.h"
+#include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/system/posix/posix.h"
 #include "console/system/system.h"
@@ -110,7 +111,7 @@ void openGuestConsole() {
     screen.column = column;
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;
-    invalidateTerminal();
+    forgetShownScreen();
     takeStartState();
     renderToTerminal();
 }

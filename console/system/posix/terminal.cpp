@@ -94,7 +94,7 @@ void sendToTerminal(const std::string& out) {
 bool openTerminal(TerminalKind kind) {
     host.kind = kind;
     renderer.guest = kind == TerminalKind::Guest;
-    invalidateTerminal();
+    forgetShownScreen();
     host.inputDescriptor = STDIN_FILENO;
     host.outputDescriptor = STDOUT_FILENO;
     const char* program = kind == TerminalKind::Host ? "zerak" : "zhelp";
@@ -142,7 +142,7 @@ void handleTerminalResize() {
     renderer.rows = rows;
     renderer.columns = columns;
     renderer.out += "\033[0m\033[r\033[H\033[2J";
-    invalidateTerminal();
+    forgetShownScreen();
     renderToTerminal();
 }
 
