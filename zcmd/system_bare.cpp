@@ -57,6 +57,12 @@ bool descriptorIsOpen(int fd) { return systemCall(__NR_fcntl, fd, F_GETFD) >= 0;
 
 int close(int fd) { return static_cast<int>(systemCall(__NR_close, fd)); }
 
+int duplicate(int from, int to) { return static_cast<int>(systemCall(__NR_dup3, from, to, 0)); }
+
+int openForWriting(const char* path) {
+    return static_cast<int>(systemCall(__NR_openat, AT_FDCWD, pointer(path), O_WRONLY | O_CLOEXEC));
+}
+
 void exit(int status) {
     for (;;) systemCall(__NR_exit_group, status);
 }
