@@ -36,7 +36,8 @@ class FolderTest(unittest.TestCase):
         deadline = time.time() + timeout
         while folder_of(pid) != folder:
             if time.time() > deadline:
-                self.fail("zerak stands in %r, not %r" % (folder_of(pid), folder))
+                # The ends only: a name may run to thousands of bytes.
+                self.fail("zerak stands in %r, not %r" % (folder_of(pid)[-60:], folder[-60:]))
             time.sleep(0.02)
 
     # A report read by lines took the last line: "x<LF>/etc" landed in /etc,
