@@ -261,7 +261,9 @@ int hideStartUpWarning() {
     }
     char* const args[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data,
                           const_cast<char*>("zcmd"), const_cast<char*>(line), nullptr};
-    failToStart("/bin/sh", sys::execve("/bin/sh", args, environment));
+    int error = sys::execve("/bin/sh", args, environment);
+    if (keeper != -1) sys::duplicate(keeper, 2);  // so that the failure is seen
+    failToStart("/bin/sh", error);
 }
 
 // A line of plain words whose first word is a program on PATH needs no shell:
