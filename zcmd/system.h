@@ -21,6 +21,8 @@ int canExecute(const char* path);  // 0 when the file may be executed
 long currentFolder(char* buffer, size_t size);
 bool descriptorIsOpen(int fd);
 int close(int fd);
+int duplicate(int from, int to);  // to becomes a copy of from, kept across exec
+int openForWriting(const char* path);  // a new descriptor, closed on exec
 [[noreturn]] void exit(int status);
 
 }  // namespace sys

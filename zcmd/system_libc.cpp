@@ -44,6 +44,10 @@ bool descriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 int close(int fd) { return static_cast<int>(orError(::close(fd))); }
 
+int duplicate(int from, int to) { return static_cast<int>(orError(dup2(from, to))); }
+
+int openForWriting(const char* path) { return static_cast<int>(orError(open(path, O_WRONLY | O_CLOEXEC))); }
+
 void exit(int status) { _exit(status); }
 
 }  // namespace zcmd::sys

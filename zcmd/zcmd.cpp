@@ -100,13 +100,25 @@ const char* errorText(int error) {
     sys::exit(127);
 }
 
-// No arguments: the user's own shell, interactive, in the current folder.
+// The descriptor on which zerak wants the finishing folder: a single digit
+// 3-9 that is open. Anything else means nobody is listening.
+int folderReportDescriptor() {
+    const char* value = environmentValue("ZERAK_FOLDER_FD");
+    if (value == nullptr || value[0] < '3' || value[0] > '9' || value[1] != '\0') return -1;
+    int fd = value[0] - '0';
+    return sys::descriptorIsOpen(fd) ? fd : -1;
+}
+
+// No arguments: the user's own shell, interactive, in the current folder. It
+// reports no folder, and neither it nor what it starts may hold the report.
 [[noreturn]] void runInteractiveShell() {
     const char* shell = environmentValue("SHELL");
     if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
     const char* name = shell;
     for (const char* c = shell; *c != '\0'; ++c)
         if (*c == '/') name = c + 1;
+    int report = folderReportDescriptor();
+    if (report != -1) sys::close(report);
     // "-i" because zerak may hand us a terminal the shell would not otherwise
     // treat as interactive; no leading "-" in argv[0], so no login shell.
     char* const args[] = {const_cast<char*>(name), const_cast<char*>("-i"), nullptr};
@@ -126,41 +138,86 @@ bool isBareCd(const char* line) {
            (line[first + 1] == 'd' || line[first + 1] == 'D');
 }
 
-// The folder as the user sees it: $PWD keeps the names of symbolic links the
-// user went through, so it wins whenever it still is the current directory.
-[[noreturn]] void printCurrentFolder() {
-    static char folder[8192];
-    const char* logical = environmentValue("PWD");
-    unsigned long hereDevice, hereInode, thereDevice, thereInode;
-    bool regular;
-    if (logical != nullptr && logical[0] == '/' && sys::identify(".", hereDevice, hereInode, regular) == 0 &&
-        sys::identify(logical, thereDevice, thereInode, regular) == 0 && hereDevice == thereDevice &&
-        hereInode == thereInode) {
-        TextBuilder line(folder, sizeof folder);
-        line.add(logical);
-        line.add('\n');
-        if (!line.overflowed) {
-            writeAll(1, line.data, line.length);
-            sys::exit(0);
+constexpr size_t pathLimit = 4096;
+
+// A folder's name may hold any byte but the null. Printed raw, an Esc or a
+// line feed in it would act on the screen it is shown on (the status line
+// above all), so control characters go out in caret notation: Esc as ^[, a
+// line feed as ^J, Del as ^?.
+void addVisibly(TextBuilder& line, const char* text) {
+    for (; *text != '\0'; ++text) {
+        unsigned char c = static_cast<unsigned char>(*text);
+        if (c < 0x20 || c == 0x7F) {
+            line.add('^');
+            line.add(static_cast<char>(c ^ 0x40));
+        } else {
+            line.add(static_cast<char>(c));
         }
     }
-    long length = sys::currentFolder(folder, sizeof folder - 1);
+}
+
+// Returns false when the line does not fit.
+bool printFolderLine(const char* folder, const char* mark) {
+    static char text[2 * pathLimit + 64];
+    TextBuilder line(text, sizeof text);
+    addVisibly(line, folder);
+    line.add(mark);
+    line.add('\n');
+    if (line.overflowed) return false;
+    writeAll(1, line.data, line.length);
+    return true;
+}
+
+// The folder as the user sees it: $PWD keeps the names of symbolic links the
+// user went through, so it wins whenever it still is the current directory.
+// A folder removed while zerak stands in it has no name any more; it is shown
+// by the name it had, marked.
+[[noreturn]] void printCurrentFolder() {
+    static char folder[pathLimit];
+    const char* logical = environmentValue("PWD");
+    bool absolute = logical != nullptr && logical[0] == '/';
+    unsigned long hereDevice, hereInode, thereDevice, thereInode;
+    bool regular;
+    if (absolute && sys::identify(".", hereDevice, hereInode, regular) == 0 &&
+        sys::identify(logical, thereDevice, thereInode, regular) == 0 && hereDevice == thereDevice &&
+        hereInode == thereInode && printFolderLine(logical, ""))
+        sys::exit(0);
+    long length = sys::currentFolder(folder, sizeof folder);
+    if (length == -ENOENT && absolute && printFolderLine(logical, " (deleted)")) sys::exit(0);
     if (length < 0) {
         writeError("zcmd: cd: ", errorText(static_cast<int>(-length)), "\n");
         sys::exit(1);
     }
-    folder[length - 1] = '\n';  // in place of the terminating null
-    writeAll(1, folder, static_cast<size_t>(length));
+    if (!printFolderLine(folder, "")) sys::exit(1);
     sys::exit(0);
 }
 
-// The descriptor on which zerak wants the finishing folder: a single digit
-// 3-9 that is open. Anything else means nobody is listening.
-int folderReportDescriptor() {
-    const char* value = environmentValue("ZERAK_FOLDER_FD");
-    if (value == nullptr || value[0] < '3' || value[0] > '9' || value[1] != '\0') return -1;
-    int fd = value[0] - '0';
-    return sys::descriptorIsOpen(fd) ? fd : -1;
+// The report of the folder the line finished in, on zerak's descriptor: the
+// folder as pwd prints it (its line feed included) and a null, then $OLDPWD
+// and a null. A name holds any byte but the null, so the two nulls frame it
+// exactly; zerak takes a report only when it is whole.
+constexpr const char* folderReportCommand = "{ pwd; printf \"\\0%s\\0\" \"$OLDPWD\"; }";
+
+// A shell started in a folder that has been removed warns that it cannot
+// find its name, before it runs a byte of the script. That warning would come
+// with every line, so the shell starts with standard error on /dev/null and
+// the script's first command brings it back. Returns the descriptor that
+// keeps standard error meanwhile, or -1 when there is nothing to hide.
+int hideStartUpWarning() {
+    static char folder[pathLimit];
+    if (sys::currentFolder(folder, sizeof folder) != -ENOENT || !sys::descriptorIsOpen(2)) return -1;
+    int keeper = 3;
+    while (keeper <= 8 && sys::descriptorIsOpen(keeper)) ++keeper;
+    if (keeper > 8) return -1;
+    if (sys::duplicate(2, keeper) < 0) return -1;
+    int discard = sys::openForWriting("/dev/null");  // opened after the keeper, which may be the lowest free
+    if (discard < 0 || sys::duplicate(discard, 2) < 0) {
+        if (discard >= 0) sys::close(discard);
+        sys::close(keeper);
+        return -1;
+    }
+    sys::close(discard);
+    return keeper;
 }
 
 // The line goes to sh as an argument and runs through eval, so no byte of it
@@ -170,6 +227,15 @@ int folderReportDescriptor() {
 [[noreturn]] void runThroughShell(const char* line) {
     char buffer[1024];
     TextBuilder script(buffer, sizeof buffer);
+    int keeper = hideStartUpWarning();
+    if (keeper != -1) {
+        char k = static_cast<char>('0' + keeper);
+        script.add("exec 2>&");
+        script.add(k);
+        script.add(' ');
+        script.add(k);
+        script.add(">&-\n");
+    }
     script.add("cd() { if [ \"$#\" -eq 0 ]; then pwd; else command cd \"$@\"; fi; }\n"
                "__zerak_line=$1\nshift\n");
     int fd = folderReportDescriptor();
@@ -177,19 +243,27 @@ int folderReportDescriptor() {
         script.add("eval \"$__zerak_line\"\n");
     } else {
         char n = static_cast<char>('0' + fd);
-        // The trap reports the folder and keeps the line's exit status. The
-        // commands of the line run with the descriptor closed, so that none
-        // of them (a background job above all) holds zerak's pipe open.
-        script.add("trap '__zerak_status=$?; pwd >&");
+        // The exit trap reports the folder and keeps the line's exit status.
+        // Ctrl-C and Ctrl-\ end the line through it too, once the command
+        // they hit has ended: the folder the line reached is not lost. (What
+        // the line starts gets these signals at their default all the same.)
+        // The commands of the line run with the descriptor closed, so that
+        // none of them (a background job above all) holds zerak's pipe open.
+        script.add("trap '__zerak_status=$?; ");
+        script.add(folderReportCommand);
+        script.add(" >&");
         script.add(n);
-        script.add(" 2>/dev/null; exit $__zerak_status' EXIT\n");
+        script.add(" 2>/dev/null; exit $__zerak_status' EXIT\n"
+                   "trap 'exit 130' INT\ntrap 'exit 131' QUIT\ntrap 'exit 143' TERM\n");
         script.add("{ eval \"$__zerak_line\"; } ");
         script.add(n);
         script.add(">&-\n");
     }
     char* const args[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data,
                           const_cast<char*>("zcmd"), const_cast<char*>(line), nullptr};
-    failToStart("/bin/sh", sys::execve("/bin/sh", args, environment));
+    int error = sys::execve("/bin/sh", args, environment);
+    if (keeper != -1) sys::duplicate(keeper, 2);  // so that the failure is seen
+    failToStart("/bin/sh", error);
 }
 
 // A line of plain words whose first word is a program on PATH needs no shell:
@@ -208,8 +282,6 @@ constexpr const char* shellOwnWords[] = {
     "return", "break", "continue", "readonly", "local", "getopts", "if", "then", "else", "elif", "fi",
     "for", "while", "until", "do", "done", "case", "esac", "function", "select", "time", "kill",
 };
-
-constexpr size_t pathLimit = 4096;
 
 // The program a word names, written into found; false when there is none.
 bool findProgram(const char* name, char (&found)[pathLimit]) {

@@ -38,6 +38,7 @@ struct Invocation {
     std::string folder;             // the child starts here
     std::string input;              // standard input, then end of file
     bool reportPipe = true;         // descriptor 9 is a pipe back to the test
+    bool removeFolder = false;      // the folder is removed once the child is in it
 };
 
 Outcome runZcmd(const Invocation& run) {
@@ -59,10 +60,12 @@ Outcome runZcmd(const Invocation& run) {
         dup2(out[1], 1);
         dup2(err[1], 2);
         if (run.reportPipe) dup2(rep[1], 9);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1], rep[0], rep[1]})
+        // Nothing else open, so that the descriptors a command sees are
+        // exactly those zerak would hand on.
+        for (int fd = 3; fd < 1024; ++fd)
             if (fd != 9 || !run.reportPipe) close(fd);
-        if (!run.reportPipe) close(9);
         if (chdir(run.folder.c_str()) != 0) _exit(120);
+        if (run.removeFolder && rmdir(run.folder.c_str()) != 0) _exit(122);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(121);
     }
@@ -80,6 +83,13 @@ Outcome runZcmd(const Invocation& run) {
     waitpid(child, &status, 0);
     if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
     return outcome;
+}
+
+// The report with its nulls shown as \\0, so that cases can spell it.
+std::string shownNulls(const std::string& report) {
+    std::string shown;
+    for (char c : report) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -133,13 +143,13 @@ const Case cases[] = {
     {"BareCdIgnoresStalePwd", {"/C", "cd"}, "{base}", nullptr, nullptr, "", 0, "{real}\n", "", true},
     {"BareCdWithoutPwd", {"/C", "cd"}, nullptr, nullptr, nullptr, "", 0, "{real}\n", "", true},
     {"BareCdReportsNothing", {"/C", "cd"}, "{real}", "9", nullptr, "", 0, "{real}\n", "", true},
-    {"FolderReported", {"/C", "cd /tmp"}, "{real}", "9", nullptr, "", 0, "", "/tmp\n", true},
-    {"ReportKeepsStatus", {"/C", "cd {link}; exit 5"}, "{real}", "9", nullptr, "", 5, "", "{link}\n", true},
-    {"UnchangedFolderReported", {"/C", "true; true"}, "{real}", "9", nullptr, "", 0, "", "{real}\n", true},
+    {"FolderReported", {"/C", "cd /tmp"}, "{real}", "9", nullptr, "", 0, "", "/tmp\n\\0{real}\\0", true},
+    {"ReportKeepsStatus", {"/C", "cd {link}; exit 5"}, "{real}", "9", nullptr, "", 5, "", "{link}\n\\0{real}\\0", true},
+    {"UnchangedFolderReported", {"/C", "true; true"}, "{real}", "9", nullptr, "", 0, "", "{real}\n\\0\\0", true},
     // Plain words naming a program run without a shell: nothing to report.
     {"PlainProgramRunsDirectly", {"/C", "printf %s,%s plain café"}, "{real}", "9", nullptr, "", 0,
      "plain,café", "", true},
-    {"UnknownProgramLeftToShell", {"/C", "no-such-program-zz"}, "{real}", "9", nullptr, "", 127, "", "{real}\n",
+    {"UnknownProgramLeftToShell", {"/C", "no-such-program-zz"}, "{real}", "9", nullptr, "", 127, "", "{real}\n\\0\\0",
      false},
     {"ManyPlainWords", {"/C", "printf %s. 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 "
                               "29 30 31 32 33 34 35 36 37 38 39 40 41 42 43 44 45 46 47 48 49 50 51 52 53 54 55 56 57 "
@@ -152,7 +162,7 @@ const Case cases[] = {
     {"PositionalParametersAreEmpty", {"/C", "echo \"[$1][$#]\""}, "{real}", nullptr, nullptr, "", 0,
      "[][0]\n", "", true},
     {"CommandsDoNotHoldReport", {"/C", "sh -c 'true >&9' 2>/dev/null && echo open || echo shut"},
-     "{real}", "9", nullptr, "", 0, "shut\n", "{real}\n", true},
+     "{real}", "9", nullptr, "", 0, "shut\n", "{real}\n\\0\\0", true},
     {"CdInCompoundLine", {"/C", "cd /tmp; cd"}, "{real}", nullptr, nullptr, "", 0, "/tmp\n", "", true},
     {"CdWithArgumentFails", {"/C", "cd {base}/missing 2>/dev/null || echo failed; cd"}, "{real}",
      nullptr, nullptr, "", 0, "failed\n{real}\n", "", true},
@@ -188,7 +198,7 @@ TEST_P(ZcmdCaseTest, Runs) {
     Outcome got = runZcmd(run);
     EXPECT_EQ(got.status, c.status);
     EXPECT_EQ(got.out, expand(c.out));
-    EXPECT_EQ(got.report, expand(c.report));
+    EXPECT_EQ(shownNulls(got.report), expand(c.report));
     if (c.quiet) {
         EXPECT_EQ(got.err, "");
     }
@@ -198,6 +208,110 @@ INSTANTIATE_TEST_SUITE_P(Lines, ZcmdCaseTest, ::testing::ValuesIn(cases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// The folder in odd shapes: names that hold any byte but the null, the folder
+// before it, a removed folder, a line cut short by a signal, and the
+// descriptors commands see. {made} is the folder the case makes (under
+// {base}); the child starts in it when the case says so, else in {real}.
+struct FolderCase {
+    const char* name;
+    const char* make;     // made under {base} when not nullptr
+    bool startInMade;
+    bool removeMade;      // removed once zcmd stands in it
+    const char* pwd;      // nullptr: unset
+    const char* oldpwd;   // nullptr: unset
+    const char* line;
+    int status;
+    const char* out;
+    const char* err;
+    const char* report;   // nulls as \0
+};
+
+const FolderCase folderCases[] = {
+    // The name that made the last line of a line-by-line report say /etc.
+    {"NewlineInNameArrivesWhole", "x\n/etc", false, false, "{real}", nullptr, "cd {base}/x*/etc", 0, "", "",
+     "{base}/x\n/etc\n\\0{real}\\0"},
+    {"TrailingNewlineKept", "t\n", false, false, "{real}", nullptr, "cd {base}/t?", 0, "", "",
+     "{base}/t\n\n\\0{real}\\0"},
+    {"ControlsAndInvalidUtf8Kept", "e\x1b[2J\x01\xff\x7f", false, false, "{real}", nullptr, "cd {base}/e*", 0, "",
+     "", "{base}/e\x1b[2J\x01\xff\x7f\n\\0{real}\\0"},
+    {"OldFolderInherited", nullptr, false, false, "{real}", "/usr", "true; true", 0, "", "", "{real}\n\\0/usr\\0"},
+    {"OldFolderUnset", nullptr, false, false, "{real}", nullptr, "true; true", 0, "", "", "{real}\n\\0\\0"},
+    {"CdDashGoesBack", nullptr, false, false, "{real}", "/usr", "cd -", 0, "/usr\n", "", "/usr\n\\0{real}\\0"},
+    {"CdDashAfterTwoCds", nullptr, false, false, "/usr", nullptr, "cd /etc; cd /var; cd -", 0, "/etc\n", "",
+     "/etc\n\\0/var\\0"},
+    // Ctrl-C and Ctrl-\ signal the whole line; the one to the interpreter is what matters here.
+    {"InterruptedLineReports", nullptr, false, false, "{real}", nullptr, "cd /usr; kill -INT $$; echo on", 130, "",
+     "", "/usr\n\\0{real}\\0"},
+    {"QuitLineReports", nullptr, false, false, "{real}", nullptr, "cd /usr; kill -QUIT $$; echo on", 131, "", "",
+     "/usr\n\\0{real}\\0"},
+    {"TerminatedLineReports", nullptr, false, false, "{real}", nullptr, "cd /usr; kill -TERM $$; echo on", 143, "",
+     "", "/usr\n\\0{real}\\0"},
+    {"CommandsGetSignalsAtDefault", nullptr, false, false, "{real}", nullptr,
+     "grep -E '^Sig(Blk|Ign)' /proc/self/status", 0, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n", "",
+     "{real}\n\\0\\0"},
+    // Control characters in the printed folder are shown, never sent.
+    {"BareCdShowsControlsVisibly", "e\x1b[2J\x01\x7f\xc3\xa9", true, false, "{made}", nullptr, "cd", 0,
+     "{base}/e^[[2J^A^?\xc3\xa9\n", "", ""},
+    {"BareCdShowsControlsWithoutPwd", "e\x1b[?1049h\n", true, false, nullptr, nullptr, "cd", 0,
+     "{base}/e^[[?1049h^J\n", "", ""},
+    // A folder removed under zcmd: shown as it was, and lines still run in it.
+    {"BareCdInRemovedFolder", "gone", true, true, "{made}", nullptr, "cd", 0, "{made} (deleted)\n", "", ""},
+    {"LineInRemovedFolderRunsQuietly", "gone", true, true, "{made}", nullptr, "echo hi; echo oops >&2", 0, "hi\n",
+     "oops\n", "\n\\0\\0"},
+    {"CdUpFromRemovedFolder", "gone", true, true, "{made}", nullptr, "cd ..", 0, "", "", "{base}\n\\0\\0"},
+    {"PlainLineInRemovedFolder", "gone", true, true, "{made}", nullptr, "printf %s ok", 0, "ok", "", ""},
+    // Commands see exactly 0, 1 and 2 (and ls its own 3), whichever way zcmd runs them.
+    {"DirectCommandSeesThreeDescriptors", nullptr, false, false, "{real}", nullptr, "ls /proc/self/fd", 0,
+     "0\n1\n2\n3\n", "", ""},
+    {"ShellCommandSeesThreeDescriptors", nullptr, false, false, "{real}", nullptr, "ls /proc/self/fd; true", 0,
+     "0\n1\n2\n3\n", "", "{real}\n\\0\\0"},
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class ZcmdFolderTest : public ZcmdTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(ZcmdFolderTest, Runs) {
+    const FolderCase& c = GetParam();
+    std::string made = c.make != nullptr ? base + "/" + c.make : std::string();
+    if (c.make != nullptr) std::filesystem::create_directories(made);
+    auto fill = [&](const char* text) { return replaceAll(expand(text), "{made}", made); };
+    Invocation run;
+    run.args = {"/C", fill(c.line)};
+    run.env = {"PATH=/usr/bin:/bin", "HOME=" + base, "ZERAK_FOLDER_FD=9"};
+    if (c.pwd != nullptr) run.env.push_back("PWD=" + fill(c.pwd));
+    if (c.oldpwd != nullptr) run.env.push_back(std::string("OLDPWD=") + c.oldpwd);
+    run.folder = c.startInMade ? made : real;
+    run.removeFolder = c.removeMade;
+    Outcome got = runZcmd(run);
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_EQ(got.out, fill(c.out));
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(shownNulls(got.report), fill(c.report));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ZcmdFolderTest, ::testing::ValuesIn(folderCases),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A folder name of some 4,000 bytes, as deep as a path may go, comes back whole.
+TEST_F(ZcmdTest, LongFolderNameArrivesWhole) {
+    std::string folder = base;
+    while (folder.size() + 251 < 4000) folder += "/" + std::string(250, 'n');
+    folder += "/" + std::string(4000 - folder.size() - 1, 'e');
+    ASSERT_EQ(folder.size(), 4000u);
+    std::filesystem::create_directories(folder);
+    Invocation run;
+    run.args = {"/C", "cd " + folder};
+    run.env = {"PATH=/usr/bin:/bin", "PWD=" + real, "ZERAK_FOLDER_FD=9"};
+    run.folder = real;
+    Outcome got = runZcmd(run);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(shownNulls(got.report), folder + "\n\\0" + real + "\\0");
+}
 
 // A plain line naming a file that cannot be executed is reported by zcmd,
 // with the shell's status for a command that cannot run.
