@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,9 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/glyphs.h"
 #include "console/internal.h"
+#include "console/palette.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 
@@ -61,52 +64,10 @@ constexpr size_t pendingInputLimit = 1 << 20;
 
 // ---- Colours: the emulator's pen as a PC attribute ------------------------
 
-constexpr int ansiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int pcRgb[16][3] = {
-    {0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255},
-};
-
-int nearestPcColour(int red, int green, int blue) {
-    int best = 0;
-    long bestDistance = -1;
-    for (int colour = 0; colour < 16; ++colour) {
-        long dr = red - pcRgb[colour][0], dg = green - pcRgb[colour][1], db = blue - pcRgb[colour][2];
-        long distance = dr * dr + dg * dg + db * db;
-        if (bestDistance < 0 || distance < bestDistance) {
-            bestDistance = distance;
-            best = colour;
-        }
-    }
-    return best;
-}
-
-// The xterm 256-colour palette's entries 16-255 as RGB.
-void xtermColourRgb(int index, int& red, int& green, int& blue) {
-    if (index >= 232) {
-        red = green = blue = 8 + 10 * (index - 232);
-        return;
-    }
-    static constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
-    index -= 16;
-    red = levels[index / 36];
-    green = levels[(index / 6) % 6];
-    blue = levels[index % 6];
-}
-
 // -1 stands for the default colour.
 int pcColourOf(const VTermColor& colour) {
     if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
-    if (VTERM_COLOR_IS_INDEXED(&colour)) {
-        int index = colour.indexed.idx;
-        if (index < 8) return ansiToPc[index];
-        if (index < 16) return ansiToPc[index - 8] + 8;
-        int red, green, blue;
-        xtermColourRgb(index, red, green, blue);
-        return nearestPcColour(red, green, blue);
-    }
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return pcColourOfXterm(colour.indexed.idx);
     return nearestPcColour(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
 }
 
@@ -132,6 +93,13 @@ struct Emulation {
     int sequenceStage = 0;      // 0 text, 1 after Esc, 2 inside a control sequence
     int separators = 0;         // parameter separators so far in that sequence
     bool dropParameters = false;
+    // The last character put in a cell, which combining marks after it join.
+    VTerm* lastGlyphTerminal = nullptr;
+    VTermPos lastGlyphPosition{-1, -1};
+    int lastGlyphWidth = 0;
+    int lastGlyphCode = 0;
+    int lastGlyphCount = 0;
+    char32_t lastGlyphCharacters[VTERM_MAX_CHARS_PER_CELL] = {};
     std::string filtered;
     std::string repliesToSend;  // what the emulator owes the command
     bool alternateScreen = false;
@@ -177,9 +145,27 @@ void updatePenAttribute() {
 int onGlyph(VTermGlyphInfo* info, VTermPos position, void*) {
     if (position.row < 0 || position.row >= screenRows || position.col < 0 || position.col >= screenColumns)
         return 1;
-    int code = info->chars[0] ? unicodeToCp437(info->chars[0]) : ' ';
-    if (code < 0) code = '?';
+    // A combining mark with no character before it has nothing to sit on.
+    if (info->width < 1) return 1;
+    // The character and its combining marks; the emulator ends them with a
+    // 0 unless all places are taken.
+    char32_t characters[VTERM_MAX_CHARS_PER_CELL];
+    int count = 0;
+    while (count < VTERM_MAX_CHARS_PER_CELL && info->chars[count]) {
+        characters[count] = info->chars[count];
+        ++count;
+    }
+    int code = cellCodeFor(characters, count);
     putCell(position.row + 1, position.col + 1, static_cast<std::uint8_t>(code), emulation.penAttribute);
+    Emulation& e = emulation;
+    e.lastGlyphTerminal = e.terminal;
+    e.lastGlyphPosition = position;
+    e.lastGlyphWidth = info->width;
+    e.lastGlyphCode = code;
+    e.lastGlyphCount = count;
+    std::copy(characters, characters + count, e.lastGlyphCharacters);
+    // A wide character's other cell is a blank: the terminal shows the
+    // one-cell stand-in, and the columns after it stay where the command put them.
     for (int extra = 1; extra < info->width && position.col + extra < screenColumns; ++extra)
         putCell(position.row + 1, position.col + 1 + extra, ' ', emulation.penAttribute);
     return 1;
@@ -426,9 +412,10 @@ void handOverToEmulator() {
     vterm_input_write(emulation.terminal, move.data(), move.size());
 }
 
-// Characters without a CP437 code become "?" before the emulator sees them,
-// so that each takes one cell; the bytes of the rest pass unchanged. Control
-// sequences keep at most 16 parameters: the emulator cannot take more.
+// Whole UTF-8 characters pass unchanged, so that the emulator gives each its
+// width and puts combining marks with their base; broken or overlong ones,
+// surrogates and C1 controls become "?". Control sequences keep at most 16
+// parameters: the emulator cannot take more.
 constexpr int emulatorParameterLimit = 16;
 
 void filterByte(unsigned char byte, std::string& out) {
@@ -447,8 +434,36 @@ void filterByte(unsigned char byte, std::string& out) {
                                                             : (lead & 0x07);
                 for (size_t k = 1; k < sequence.size(); ++k)
                     character = (character << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
-                if (unicodeToCp437(character) >= 0) out += sequence;
-                else out += '?';
+                static constexpr char32_t shortestAbove[5] = {0, 0, 0x80, 0x800, 0x10000};
+                bool valid = character >= shortestAbove[sequence.size()] && character <= 0x10FFFF &&
+                             (character < 0xD800 || character > 0xDFFF) && character >= 0xA0;
+                if (!valid) {
+                    out += '?';
+                } else if (!isCombiningMark(character)) {
+                    out += sequence;
+                } else {
+                    // A mark joins the character before it here, not in the
+                    // emulator: that one loses a mark that comes in a later
+                    // read after a character in the last column. A mark with
+                    // no character just before the cursor is dropped.
+                    if (!out.empty()) {
+                        vterm_input_write(e.terminal, out.data(), out.size());
+                        out.clear();
+                    }
+                    VTermPos cursor;
+                    vterm_state_get_cursorpos(e.state, &cursor);
+                    const VTermPos& last = e.lastGlyphPosition;
+                    bool follows = e.lastGlyphTerminal == e.terminal && cursor.row == last.row &&
+                                   (cursor.col == last.col + e.lastGlyphWidth ||
+                                    (cursor.col == last.col && last.col + e.lastGlyphWidth >= screenColumns));
+                    if (follows && e.lastGlyphCount < VTERM_MAX_CHARS_PER_CELL &&
+                        cellAt(last.row + 1, last.col + 1).code == e.lastGlyphCode) {
+                        e.lastGlyphCharacters[e.lastGlyphCount++] = character;
+                        e.lastGlyphCode = cellCodeFor(e.lastGlyphCharacters, e.lastGlyphCount);
+                        putCell(last.row + 1, last.col + 1, static_cast<std::uint8_t>(e.lastGlyphCode),
+                                cellAt(last.row + 1, last.col + 1).attribute);
+                    }
+                }
             }
             return;
         }
