@@ -167,6 +167,12 @@ static_assert(rangesSorted(), "the marks are searched by halves");
 
 bool isCombiningMark(char32_t character) {
     if (character < combiningMarks[0].first) return false;
+    // Asked for every character of a flood: the blocks most text takes its
+    // characters from (punctuation, arrows, box drawing, CJK, Hangul) have none.
+    if ((character > 0x200F && character < 0x202A) || (character > 0x202E && character < 0x2060) ||
+        (character > 0x20F0 && character < 0x2CEF) || (character > 0x309A && character < 0xA66F) ||
+        (character > 0xABED && character < 0xFB1E))
+        return false;
     int low = 0, high = static_cast<int>(sizeof combiningMarks / sizeof combiningMarks[0]) - 1;
     while (low <= high) {
         int middle = (low + high) / 2;
@@ -195,6 +201,23 @@ int standInFor(char32_t character) {
 int cellCodeFor(const char32_t* characters, int count) {
     if (count <= 0 || characters[0] == 0) return ' ';
     char32_t character = characters[0];
+    if (character < 0x80) {
+        if (count == 1) return static_cast<int>(character);
+    } else if (count == 1) {
+        // Text repeats its characters: the codes of the last ones looked up are kept.
+        struct Remembered {
+            char32_t character = 0;
+            int code = 0;
+        };
+        static Remembered remembered[256];
+        Remembered& slot = remembered[(character ^ (character >> 8)) & 255];
+        if (slot.character != character) {
+            int code = unicodeToCp437(character);
+            if (code < 0) code = standInFor(character);
+            slot = {character, code < 0 ? '?' : code};
+        }
+        return slot.code;
+    }
     for (int k = 1; k < count; ++k) {
         for (const Composition& composition : compositions) {
             if (composition.base == character && composition.mark == characters[k]) {
