@@ -413,9 +413,10 @@ void handOverToEmulator() {
 }
 
 // Whole UTF-8 characters pass unchanged, so that the emulator gives each its
-// width and puts combining marks with their base; broken or overlong ones,
-// surrogates and C1 controls become "?". Control sequences keep at most 16
-// parameters: the emulator cannot take more.
+// width (two cells for a wide one); combining marks join the cell of the
+// character before them here; broken or overlong characters, surrogates and
+// C1 controls become "?". Control sequences keep at most 16 parameters: the
+// emulator cannot take more.
 constexpr int emulatorParameterLimit = 16;
 
 void filterByte(unsigned char byte, std::string& out) {
