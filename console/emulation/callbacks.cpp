@@ -1,10 +1,12 @@
 // The emulator's callbacks into the cell model: glyphs, erases, moves and
 // scrolls of rectangles, the cursor and its look, the pen as a PC attribute,
 // the alternate screen, the bell, and the one query of the console's own.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "console/emulation/colours.h"
+#include "console/emulation/glyphs.h"
 #include "console/emulation/state.h"
 #include "console/keys/cp437.h"
 #include "console/system/system.h"
@@ -14,9 +16,27 @@ namespace {
 int onGlyph(VTermGlyphInfo* info, VTermPos position, void*) {
     if (position.row < 0 || position.row >= screenRows || position.col < 0 || position.col >= screenColumns)
         return 1;
-    int code = info->chars[0] ? unicodeToCp437(info->chars[0]) : ' ';
-    if (code < 0) code = '?';
+    // A combining mark with no character before it has nothing to sit on.
+    if (info->width < 1) return 1;
+    // The character and its combining marks; the emulator ends them with a
+    // 0 unless all places are taken.
+    char32_t characters[VTERM_MAX_CHARS_PER_CELL];
+    int count = 0;
+    while (count < VTERM_MAX_CHARS_PER_CELL && info->chars[count]) {
+        characters[count] = info->chars[count];
+        ++count;
+    }
+    int code = cellCodeFor(characters, count);
     putCell(position.row + 1, position.col + 1, static_cast<std::uint8_t>(code), emulation.penAttribute);
+    Emulation& e = emulation;
+    e.lastGlyphTerminal = e.terminal;
+    e.lastGlyphPosition = position;
+    e.lastGlyphWidth = info->width;
+    e.lastGlyphCode = code;
+    e.lastGlyphCount = count;
+    std::copy(characters, characters + count, e.lastGlyphCharacters);
+    // A wide character's other cell is a blank: the terminal shows the
+    // one-cell stand-in, and the columns after it stay where the command put them.
     for (int extra = 1; extra < info->width && position.col + extra < screenColumns; ++extra)
         putCell(position.row + 1, position.col + 1 + extra, ' ', emulation.penAttribute);
     return 1;

@@ -1,16 +1,20 @@
 // The input filter: what the emulator cannot take is changed before it sees
-// it. Characters without a CP437 code become one "?" each, and control
-// sequences keep at most the parameters the emulator can hold.
+// it. Broken characters become one "?" each, combining marks are joined to
+// their cell here, and control sequences keep at most the parameters the
+// emulator can hold.
 #include <string>
 
+#include "console/emulation/glyphs.h"
 #include "console/emulation/state.h"
 #include "console/keys/cp437.h"
 
 namespace {
 
-// Characters without a CP437 code become "?" before the emulator sees them,
-// so that each takes one cell; the bytes of the rest pass unchanged. Control
-// sequences keep at most 16 parameters: the emulator cannot take more.
+// Whole UTF-8 characters pass unchanged, so that the emulator gives each its
+// width (two cells for a wide one); combining marks join the cell of the
+// character before them here; broken or overlong characters, surrogates and
+// C1 controls become "?". Control sequences keep at most 16 parameters: the
+// emulator cannot take more.
 constexpr int emulatorParameterLimit = 16;
 
 }  // namespace
@@ -31,8 +35,36 @@ void filterByte(unsigned char byte, std::string& out) {
                                                             : (lead & 0x07);
                 for (size_t k = 1; k < sequence.size(); ++k)
                     character = (character << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
-                if (unicodeToCp437(character) >= 0) out += sequence;
-                else out += '?';
+                static constexpr char32_t shortestAbove[5] = {0, 0, 0x80, 0x800, 0x10000};
+                bool valid = character >= shortestAbove[sequence.size()] && character <= 0x10FFFF &&
+                             (character < 0xD800 || character > 0xDFFF) && character >= 0xA0;
+                if (!valid) {
+                    out += '?';
+                } else if (!isCombiningMark(character)) {
+                    out += sequence;
+                } else {
+                    // A mark joins the character before it here, not in the
+                    // emulator: that one loses a mark that comes in a later
+                    // read after a character in the last column. A mark with
+                    // no character just before the cursor is dropped.
+                    if (!out.empty()) {
+                        vterm_input_write(e.terminal, out.data(), out.size());
+                        out.clear();
+                    }
+                    VTermPos cursor;
+                    vterm_state_get_cursorpos(e.state, &cursor);
+                    const VTermPos& last = e.lastGlyphPosition;
+                    bool follows = e.lastGlyphTerminal == e.terminal && cursor.row == last.row &&
+                                   (cursor.col == last.col + e.lastGlyphWidth ||
+                                    (cursor.col == last.col && last.col + e.lastGlyphWidth >= screenColumns));
+                    if (follows && e.lastGlyphCount < VTERM_MAX_CHARS_PER_CELL &&
+                        cellAt(last.row + 1, last.col + 1).code == e.lastGlyphCode) {
+                        e.lastGlyphCharacters[e.lastGlyphCount++] = character;
+                        e.lastGlyphCode = cellCodeFor(e.lastGlyphCharacters, e.lastGlyphCount);
+                        putCell(last.row + 1, last.col + 1, static_cast<std::uint8_t>(e.lastGlyphCode),
+                                cellAt(last.row + 1, last.col + 1).attribute);
+                    }
+                }
             }
             return;
         }

@@ -32,6 +32,13 @@ struct Emulation {
     int sequenceStage = 0;      // 0 text, 1 after Esc, 2 inside a control sequence
     int separators = 0;         // parameter separators so far in that sequence
     bool dropParameters = false;
+    // The last character put in a cell, which combining marks after it join.
+    VTerm* lastGlyphTerminal = nullptr;
+    VTermPos lastGlyphPosition{-1, -1};
+    int lastGlyphWidth = 0;
+    int lastGlyphCode = 0;
+    int lastGlyphCount = 0;
+    char32_t lastGlyphCharacters[VTERM_MAX_CHARS_PER_CELL] = {};
     std::string filtered;
     std::string repliesToSend;  // what the emulator owes the command
     bool alternateScreen = false;

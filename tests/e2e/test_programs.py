@@ -120,7 +120,7 @@ class ProgramsTest(unittest.TestCase):
             ("91;44", "A", attribute(12, 1)),        # bright red on blue
             ("1;31;42", "B", attribute(12, 2)),      # bold is bright, as on the PC
             ("0", "C", GREY_ON_BLACK),               # back to the default colours
-            ("38;5;196", "D", attribute(4, 0)),      # 256-colour #ff0000: nearest is the PC's red (170, 0, 0)
+            ("38;5;196", "D", attribute(12, 0)),     # 256-colour #ff0000: to the eye the PC's light red
             ("0;48;2;255;0;0", "E", attribute(7, 4)),  # RGB red background
             ("0;38;2;255;255;85", "F", attribute(14, 0)),  # RGB yellow, exactly the PC's
             ("0;5;7;34", "G", attribute(0, 1, blink=True)),  # blink and reverse

@@ -212,6 +212,24 @@ EMULATION = {
     "repeat_before_any_character": emulation(b"\x1b[31m\x1b[3b"),
     "controls": emulation(bytes(range(0, 32)) + b"\x7f\x1b\x1b[\x1b]\x1bP"),
     "c1_controls": emulation(b"\xc2\x9b31m\xc2\x9d0;t\xc2\x9c\x9b\x9d\x90"),
+    # Wide characters: two cells each, at the last column, without autowrap,
+    # overwritten by halves, shifted by insert and delete.
+    "wide_characters": emulation("A日B|\r\n漢字かなカナ한국\U0001F600\U0001F680ＡＢ\u3000|".encode()),
+    "wide_at_last_column": emulation("日本語".encode() + b"\x1b[?7l" + "字字".encode() + b"\x1b[?7h\r\n"
+                                     + "x字".encode() * 3, row=25, column=79),
+    "wide_overwritten": emulation("日本語".encode() + b"\x1b[3Dx\x1b[1;2Hy\x1b[4h" + "字".encode()
+                                  + b"\x1b[4l\x1b[1;1H\x1b[2@\x1b[1P\x1b[3X" + "字".encode() + b"\x1b[2b"),
+    # Combining marks: with their letter, several, after a wide character,
+    # alone at the start, after a line end or a cursor move, torn across reads.
+    "combining_marks": emulation("e\u0301 A\u030a n\u0303 a\u0303 u\u0308\u0301 x\u0301\u0302\u0303\u0304\u0305\u0306\u0307"
+                                 "\u0308 日\u0301 \u200b\u200d\ufe0f\u202e\ufeff".encode()),
+    "combining_alone": emulation("\u0301a\r\u0301\n\u0301\x1b[5C\u0301\x1b[31m\u0301b\x1b[D\u0301\x08\u0301".encode()),
+    "combining_torn": emulation("e\u0301\u0308日\u0301x\u0301".encode(), read_size=1),
+    "combining_at_last_column": emulation(b"c" * 80 + "\u0301".encode() + b"\r\n" + b"d" * 79 + "字\u0301".encode(),
+                                          row=24, read_size=80),
+    "combining_after_wrap_pending": emulation("\u0301\u0302x".encode(), row=25, column=80, wrap=1, read_size=1),
+    "typographic": emulation("\u2018q\u2019 \u201cq\u201d \u2013\u2014\u2010\u2026\u2022\u2192\u00a0\u202f"
+                             "\u256d\u2500\u256e\u2570\u256f ĀŁőŸ ©®€\ufffd".encode()),
 }
 
 

@@ -37,7 +37,7 @@ TEST_F(EmulationTest, SgrColoursBecomePcAttributes) {
         {"\033[7;32;41m", 0x24},       // and given ones
         {"\033[104m", 0x17},           // bright backgrounds show as their dark colour
         {"\033[38;5;12m", 0x19},       // 256-colour indexes below 16 are the palette
-        {"\033[38;5;196m", 0x14},      // pure red is nearer to red than to light red
+        {"\033[38;5;196m", 0x1C},      // pure red is light red to the eye
         {"\033[38;2;0;0;170m", 0x11},  // RGB to the nearest of the 16
         {"\033[48;5;232m", 0x07},      // near-black background
         {"\033[31m\033[0m", 0x17},     // SGR 0 returns to the console's colours
@@ -50,12 +50,12 @@ TEST_F(EmulationTest, SgrColoursBecomePcAttributes) {
     }
 }
 
-TEST_F(EmulationTest, CharactersBecomeCp437OneCellEach) {
+TEST_F(EmulationTest, CharactersBecomeCp437CellsAsWideAsTheCommandCounts) {
     feedTestEmulation("\033[2;1H" "caf\xC3\xA9 \xE2\x98\xBA \xE2\x82\xAC \xE4\xB8\xAD| \xE2\x95\x94\xC3");
-    feedTestEmulation("\x9F\xC5");  // characters torn across reads: ß, then Y with diaeresis (no code)
+    feedTestEmulation("\x9F\xC5");  // characters torn across reads: ß, then Y with diaeresis (its stand-in Y)
     feedTestEmulation("\xB8");
     Text row = screenRowText(2);
-    EXPECT_EQ(row.substr(0, 15), Text("caf\x82 \x01 ? ?| \xC9\xE1?"));
+    EXPECT_EQ(row.substr(0, 17), Text("caf\x82 \x01 E ? | \xC9\xE1Y "));  // the CJK character takes two cells
 }
 
 TEST_F(EmulationTest, OutputStartsAtTheCursorAndALineEndOnRow25ScrollsAllRows) {
