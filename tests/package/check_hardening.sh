@@ -1,18 +1,21 @@
 #!/bin/bash
 # Checks from the built programs that they carry the release hardening:
 # zerak and zhelp position-independent with full RELRO (BIND_NOW), the stack
-# protector and fortified C library calls; zcmd static, with the stack
-# protector when it links a C library; no program with an executable stack.
-# Usage: check_hardening.sh BIN_DIR [--zcmd-without-libc] [--cf-protection]
+# protector and fortified C library calls (not in a Debug build, which has no
+# optimisation for them); zcmd static, with the stack protector when it links
+# a C library; no program with an executable stack.
+# Usage: check_hardening.sh BIN_DIR [--zcmd-without-libc] [--cf-protection] [--without-fortify]
 set -euo pipefail
 bin=$1
 shift
 zcmd_without_libc=false
 cf_protection=false
+fortify=true
 for option in "$@"; do
     case $option in
     --zcmd-without-libc) zcmd_without_libc=true ;;
     --cf-protection) cf_protection=true ;;
+    --without-fortify) fortify=false ;;
     *) echo "check_hardening: unknown option $option" >&2; exit 2 ;;
     esac
 done
@@ -31,8 +34,10 @@ for name in zerak zhelp; do
     readelf --dynamic "$program" | grep -q TEXTREL && fail "$name has text relocations"
     names=$(symbols "$program")
     grep -qx '__stack_chk_fail' <<<"$names" || fail "$name calls no __stack_chk_fail: no stack protector"
-    grep -Eqx '__[a-z0-9_]+_chk' <<<"$(grep -vx '__stack_chk_fail' <<<"$names")" ||
-        fail "$name calls no fortified __*_chk function: no _FORTIFY_SOURCE"
+    if $fortify; then
+        grep -Eqx '__[a-z0-9_]+_chk' <<<"$(grep -vx '__stack_chk_fail' <<<"$names")" ||
+            fail "$name calls no fortified __*_chk function: no _FORTIFY_SOURCE"
+    fi
     if $cf_protection && has_symbol_table "$program"; then
         objdump --disassemble=main "$program" | grep -A1 '<main>:' | grep -q endbr64 ||
             fail "$name's main does not begin with endbr64: no -fcf-protection"
