@@ -2,8 +2,6 @@
 // that they work in the build without the C library.
 #include "zcmd/options.h"
 
-#include <asm-generic/errno.h>
-
 #include "zcmd/system.h"
 
 #ifndef ZERAK_VERSION
@@ -34,11 +32,11 @@ bool sameWord(const char* left, const char* right) {
     return *left == *right;
 }
 
-// Everything or nothing: a short write to a closed pipe fails the answer.
+// Everything or nothing: a write to a closed pipe fails the answer. zcmd
+// catches no signal, so no write is ever interrupted.
 int writeAnswer(const char* text, size_t length) {
     while (length > 0) {
         long written = sys::write(1, text, length);
-        if (written == -EINTR) continue;
         if (written <= 0) return 1;
         text += written;
         length -= static_cast<size_t>(written);
