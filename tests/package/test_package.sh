@@ -29,8 +29,11 @@ expected="./usr/bin/zcmd
 ./usr/share/man/man1/zhelp.1.gz"
 files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | sort)
 [ "$files" = "$expected" ] || fail "the package holds:"$'\n'"$files"$'\n'"instead of:"$'\n'"$expected"
-dpkg-deb --fsys-tarfile "$package" | tar -tv | grep -v '^[d-]r' && fail "a file in the package is not readable by all"
-dpkg-deb --fsys-tarfile "$package" | tar -tv | grep -v ' root/root ' && fail "a file in the package is not root's"
+listing=$(dpkg-deb --fsys-tarfile "$package" | tar -tv)
+unreadable=$(awk 'substr($1, 8, 1) != "r" || substr($1, 9, 1) == "w"' <<<"$listing")
+[ -z "$unreadable" ] || fail "files in the package not readable by all, or writable by all:"$'\n'"$unreadable"
+strangers=$(grep -v ' root/root ' <<<"$listing" || true)
+[ -z "$strangers" ] || fail "files in the package not root's:"$'\n'"$strangers"
 
 # Depends as dpkg-shlibdeps computed it: the libraries zerak links.
 depends=$(dpkg-deb --field "$package" Depends)
