@@ -35,18 +35,27 @@ unreadable=$(awk 'substr($1, 8, 1) != "r" || substr($1, 9, 1) == "w"' <<<"$listi
 strangers=$(grep -v ' root/root ' <<<"$listing" || true)
 [ -z "$strangers" ] || fail "files in the package not root's:"$'\n'"$strangers"
 
-# Depends as dpkg-shlibdeps computed it: the libraries zerak links.
+# Depends as dpkg-shlibdeps computed it: the package of every shared library
+# that zerak and zhelp link (libvterm and libtinfo among them) is named.
+dpkg-deb --extract "$package" "$work/root"
 depends=$(dpkg-deb --field "$package" Depends)
 echo "Depends: $depends"
 depended=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for library in libc6 libstdc++6 libtinfo6 libvterm0; do
-    grep -qxF "$library" <<<"$depended" || fail "Depends names no $library"
+needed=$(for program in zerak zhelp; do
+    readelf --dynamic "$work/root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+done | sort -u)
+grep -q '^libvterm' <<<"$needed" && grep -q '^libtinfo' <<<"$needed" || fail "zerak links no libvterm or libtinfo"
+for library in $needed; do
+    path=$(ldd "$work/root/usr/bin/zerak" "$work/root/usr/bin/zhelp" | awk -v l="$library" '$1 == l {print $3; exit}')
+    [ -n "$path" ] || fail "$library is not found on this machine"
+    owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null) || fail "no package holds $path"
+    owner=${owner%%:*}
+    grep -qxF "$owner" <<<"$depended" || fail "Depends does not name $owner, which holds $library"
 done
 [ "$(dpkg-deb --field "$package" Package)" = zerak ] || fail "the package is not named zerak"
 [ "$(dpkg-deb --field "$package" Architecture)" = "$(dpkg --print-architecture)" ] || fail "wrong architecture"
 
 # The programs as packed (stripped) still show their hardening.
-dpkg-deb --extract "$package" "$work/root"
 zcmd_option=()
 readelf --wide --symbols build-package/bin/zcmd | grep -q ' __stack_chk_fail$' || zcmd_option=(--zcmd-without-libc)
 bash "$here/check_hardening.sh" "$work/root/usr/bin" "${zcmd_option[@]}"
