@@ -5,6 +5,7 @@
 // calls of system.h, so that it can be built without the C library.
 #include <asm-generic/errno.h>
 
+#include "zcmd/options.h"
 #include "zcmd/system.h"
 
 namespace zcmd {
@@ -351,6 +352,8 @@ void runDirectlyIfPlain(const char* line) {
 int runZcmd(int argc, char** argv, char** environmentGiven) {
     environment = environmentGiven;
     if (argc < 2) runInteractiveShell();
+    int status = 0;
+    if (answerInformationOption(argv[1], status)) return status;
     if (!sameText(argv[1], "/C") && !sameText(argv[1], "/c")) {
         writeError("usage: zcmd [/C command line]\n");
         return 2;
