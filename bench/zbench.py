@@ -754,12 +754,18 @@ def end_under_profiler(terminal, zerak_depth):
 
 def profile_zerak(bench, tool, test, out, log, idle_seconds=3.0):
     """One more run of test through zerak under perf (sampling zerak and
-    everything it starts) or callgrind (exact counts, the flood a tenth as
-    long: it runs 50 times slower), and the top of the report."""
-    global COUNT, FLOOD
-    saved = COUNT, FLOOD
+    everything it starts; the short tests more often and the entries five
+    times as many) or callgrind (exact counts, the flood a tenth as long: it
+    runs 50 times slower), and the top of the report."""
+    global COUNT, FLOOD, ENTRIES
+    saved = COUNT, FLOOD, ENTRIES
     if tool == 'perf':
-        bench.wrapper = ['perf', 'record', '-F', '1999', '-g', '-o', out, '--']
+        frequency = '1999' if test == 'throughput' else '19999'
+        # Counting starts 0.3 s in: zerak's start-up stays out of the profile
+        # (the measurement starts 0.5 s after the prompt).
+        bench.wrapper = ['perf', 'record', '-F', frequency, '-g', '-D', '300', '-o', out, '--']
+        if test == 'entries':
+            ENTRIES *= 5
         depth = 1
     else:
         bench.wrapper = ['valgrind', '--tool=callgrind', '--trace-children=yes',
@@ -776,7 +782,7 @@ def profile_zerak(bench, tool, test, out, log, idle_seconds=3.0):
                    for k, v in figures.items() if k != 'screen_after_flood'}))
     finally:
         bench.wrapper, bench.ending = [], None
-        COUNT, FLOOD = saved
+        COUNT, FLOOD, ENTRIES = saved
     if tool == 'perf':
         lines = []
         for sort in (['--sort', 'comm,dso'], ['--comm', 'zerak', '--sort', 'dso,symbol'],
