@@ -383,7 +383,8 @@ def measure_throughput(bench, name):
               'tree_peak_mib': sampler.peak / 2**20}
     if name == 'zerak':
         result['own_peak_mib'] = procs.peak_resident_bytes(terminal.pid) / 2**20
-        result['screen_after_flood'] = terminal.screen.text()
+        result['screen_after_flood'] = '\n'.join(terminal.screen.row_text(y).rstrip()
+                                                 for y in range(terminal.screen.rows))
     terminal.close()
     return result
 
@@ -965,6 +966,9 @@ def targets(results, size, hyperfine_ms):
     ratio('flood CPU / bare', 'flood_cpu_s', 'bare', '<= 1.00x', 1.00)
     ratio('flood CPU / tmux', 'flood_cpu_s', 'tmux', '< 1.00x', 1.00, strict=True)
     ratio('throughput wall / bare', 'flood_wall_s', 'bare', '<= 1.05x', 1.05)
+    kept = median_of(z, 'flood_scrolled_lines')
+    if kept is not None:
+        check('flood lines into scrollback', f'{kept:.0f}', f'>= {COUNT - size[0]}', kept >= COUNT - size[0])
     exact = [x.get('exact') for x in z if 'exact' in x]
     check('screen exact after flood', fmt(all(exact)) if exact else '-', 'yes', bool(exact) and all(exact))
     b = median_of(z, 'key_bytes')
@@ -996,11 +1000,12 @@ def targets(results, size, hyperfine_ms):
     ratio('paging CPU / tmux', 'paging_cpu_s', 'tmux', '<= 0.70x', 0.70)
     ratio('paste / bash', 'paste_s', 'bash', '<= 1.20x', 1.20)
     if checks and checks[-1][0] == 'paste / bash' and not all(x.get('paste_clean') for x in z if 'paste_s' in x):
-        checks[-1] = checks[-1][:3] + (False,)  # a garbled paste meets nothing
+        label, value, goal, _ = checks[-1]  # a garbled paste meets nothing
+        checks[-1] = (label, value + ' (garbled)', goal, False)
     right = [x.get('resize_right_ms') for x in z if 'resize_right' in x]
     if right:
         worst = None if None in right else max(right)
-        check('resize: screen right after', (fmt(worst, 1) if worst is not None else 'never') + ' ms',
+        check('resize: screen right after', fmt(worst, 1) + ' ms' if worst is not None else 'never',
               f'<= {FRAME_MS:.1f} ms', worst is not None and worst <= FRAME_MS)
     ratio('resize storm CPU / tmux', 'resize_cpu_s', 'tmux', '<= 1.00x', 1.0)
     r = median_of(z, 'bell_text_ratio')
