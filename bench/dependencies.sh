@@ -3,7 +3,7 @@
 # compares zerak with and the tools it times them by (with --profile, the
 # profilers too).
 set -euo pipefail
-packages=(python3 bash coreutils tmux screen dvtm hyperfine)
+packages=(python3 bash coreutils less procps tmux screen dvtm hyperfine)
 if [ "${1:-}" = "--profile" ]; then
     packages+=(linux-perf valgrind)
 fi

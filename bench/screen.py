@@ -1,5 +1,5 @@
-# The benchmark's picture of a terminal: an 80x25 grid of characters with the
-# cursor, scroll region and alternate screen, kept from the bytes a subject
+# The benchmark's picture of a terminal: a grid of characters of any size with
+# the cursor, scroll region and alternate screen, kept from the bytes a subject
 # sends, just far enough to see its prompt and markers. Colours are ignored.
 import re
 
@@ -38,7 +38,23 @@ class Screen:
         self.glyphs = 0             # characters written, for the idle count
         self.watch = None           # looked at after every sequence and line
         self.watched = False        # what it last said
+        self.bells = 0              # BEL characters received
+        self.scrolled_off = 0       # lines scrolled off the top of the main screen
+        self.bracketed_paste = False
         self.reset()
+
+    def resize(self, rows, cols):
+        """A new size, with both screens blank: what a subject shows after it
+        counts only once it has drawn it afresh."""
+        self.rows, self.cols = rows, cols
+        self.spaces = [' '] * cols
+        alternate = self.alternate
+        self.main = [self._blank() for _ in range(rows)]
+        self.grid = [self._blank() for _ in range(rows)] if alternate else self.main
+        self.y, self.x = min(self.y, rows - 1), min(self.x, cols - 1)
+        self.wrap = False
+        self.top, self.bottom = 0, rows - 1
+        self.saved = (min(self.saved[0], rows - 1), min(self.saved[1], cols - 1))
 
     def reset(self):
         self.main = [self._blank() for _ in range(self.rows)]
@@ -77,6 +93,15 @@ class Screen:
     def feed(self, data):
         data = self.pending + data
         self.pending = b''
+        if b'\x07' in data:
+            # A storm of bells, one token each, would cost the driver more
+            # than the subject; outside an OSC string a BEL does nothing here.
+            bells = data.count(b'\x07')
+            self.bells += bells
+            if b'\x1b]' not in data:
+                data = data.replace(b'\x07', b'')
+            else:
+                self.bells -= data.count(b'\x1b]')  # roughly: those that end a string
         position, end = 0, len(data)
         if not data.translate(None, PLAIN):  # the common case in a flood
             cut = incomplete_utf8(data)
@@ -125,7 +150,10 @@ class Screen:
             # writes scrolls away under the tail, all but where its last line
             # leaves the cursor, which the text from its last CR decides.
             last_cr = segment.rfind(b'\r', head + 1, tail)
-            self._lines(segment[last_cr if last_cr >= 0 else head + 1:tail])
+            resume = last_cr if last_cr >= 0 else head + 1
+            if self.top == 0 and not self.alternate:  # each skipped line scrolls one off
+                self.scrolled_off += segment.count(b'\n', head + 1, resume)
+            self._lines(segment[resume:tail])
             self.glyphs += tail - head
             self._lines(segment[tail:])
         else:
@@ -219,6 +247,8 @@ class Screen:
         y = self.y
         if y == self.bottom:
             grid = self.grid
+            if self.top == 0 and not self.alternate:
+                self.scrolled_off += 1
             del grid[self.top]
             grid.insert(y, [' '] * self.cols)
         elif y < self.rows - 1:
@@ -436,6 +466,8 @@ class Screen:
                         self.wrap = False
                 elif value in (47, 1047):
                     self._switch_screen(on)
+                elif value == 2004:
+                    self.bracketed_paste = on
                 elif value == 1048:
                     if on:
                         self.saved = (self.y, self.x)

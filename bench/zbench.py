@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 # Zerak's benchmark: zerak, bash, tmux, GNU screen, dvtm and the bare
-# pseudo-terminal, each on a fresh 80x25 pseudo-terminal that this driver
-# drains and watches, measured side by side round after round.
+# pseudo-terminal, each on a fresh pseudo-terminal of 80x25 or 200x60 that
+# this driver drains and watches, measured side by side round after round.
 import argparse
 import fcntl
 import json
 import math
 import os
 import platform
+import re
 import select
 import shutil
 import signal
@@ -24,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import procs  # noqa: E402
 from screen import Screen  # noqa: E402
 
-ROWS, COLS = 25, 80
+SIZES = [(25, 80), (60, 200)]  # rows, columns
 COUNT = 2000000
 MARK = 'END_42'
 FLOOD = f'seq 1 {COUNT}; echo END_$((6*7))'  # the typed line does not show the marker
@@ -43,15 +44,16 @@ class Terminal:
     """A program on a fresh pseudo-terminal whose output we read as soon as it
     comes and keep on a Screen."""
 
-    def __init__(self, argv, env, cwd):
+    def __init__(self, argv, env, cwd, rows, cols):
         self.master, slave = os.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack('HHHH', ROWS, COLS, 0, 0))
-        self.screen = Screen(ROWS, COLS)
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack('HHHH', rows, cols, 0, 0))
+        self.screen = Screen(rows, cols)
         self.received = 0
         self.ready_at = None  # when the last output was there to read
         self.read_at = None   # when it had been read
         self.eof = False
         self.reaped = None
+        self.ending = None
         self.started = now()
         pid = os.fork()
         if pid == 0:
@@ -71,13 +73,28 @@ class Terminal:
         self.roots = [pid]
 
     def write(self, data):
+        """All of data; what the subject sends meanwhile is read, so that a
+        subject busy writing its echo does not stop taking our input."""
         if isinstance(data, str):
             data = data.encode()
         while data:
             try:
                 data = data[os.write(self.master, data):]
             except BlockingIOError:
-                select.select([], [self.master], [], 0.01)
+                readable, _, _ = select.select([self.master], [self.master], [], 0.01)
+                if readable:
+                    self.pump(0)
+
+    def resize(self, rows, cols):
+        """What a terminal does when its window changes: the new size on the
+        pseudo-terminal and SIGWINCH to its foreground process group (the
+        kernel sends one too); our screen starts blank at the new size."""
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack('HHHH', rows, cols, 0, 0))
+        try:
+            os.killpg(os.tcgetpgrp(self.master), signal.SIGWINCH)
+        except OSError:
+            pass
+        self.screen.resize(rows, cols)
 
     def pump(self, timeout, gather=0.0):
         """Wait up to timeout for output, then take all there is; returns it.
@@ -169,6 +186,9 @@ class Terminal:
         return usage.ru_utime + usage.ru_stime
 
     def close(self):
+        if self.ending:  # a zerak under a profiler, which must end on its own
+            self.ending(self)
+            return
         for pid in self.tree():
             try:
                 os.kill(pid, signal.SIGKILL)
@@ -193,12 +213,14 @@ class Bench:
         with open(self.screenrc, 'w') as f:
             f.write('startup_message off\n')  # else screen waits on its banner
         self.serial = 0
+        self.rows, self.cols = SIZES[0]  # the size of the terminals started next
         self.wrapper = []  # a profiler to run zerak under
+        self.ending = None  # and how to end such a zerak
         self.env = {
             'PATH': os.environ.get('PATH', '/usr/local/bin:/usr/bin:/bin'),
             'HOME': self.home, 'USER': 'bench', 'LOGNAME': 'bench',
             'TERM': 'xterm-256color', 'LANG': 'C.UTF-8', 'SHELL': '/bin/sh',
-            'PS1': PROMPT, 'HISTFILE': '/dev/null',
+            'PS1': PROMPT, 'HISTFILE': '/dev/null', 'LESSHISTFILE': '-',
             'TMUX_TMPDIR': work, 'SCREENDIR': self.screendir, 'SYSSCREENRC': '/dev/null',
         }
 
@@ -222,9 +244,11 @@ class Bench:
 
     def start(self, name, command=None):
         argv, tag = self.argv(name, command)
-        terminal = Terminal(argv, self.env, self.home)
+        terminal = Terminal(argv, self.env, self.home, self.rows, self.cols)
         terminal.tag = tag
         terminal.name = name
+        if name == 'zerak':
+            terminal.ending = self.ending
         return terminal
 
     def start_at_prompt(self, name, settle=0.5):
@@ -234,6 +258,7 @@ class Bench:
             terminal.close()
             raise RuntimeError(f'{name}: no prompt within 20 s; screen:\n{text}')
         terminal.startup = terminal.read_at - terminal.started
+        terminal.prompt_row = terminal.screen.y
         terminal.drain(settle)
         if name in ('tmux', 'screen'):  # their servers live outside the tree
             inside = set(terminal.tree())
@@ -242,7 +267,11 @@ class Bench:
 
 
 def zerak_prompt(s):
-    return s.y == ROWS - 1 and s.x == len(BAR) and s.row_text(ROWS - 1).startswith(BAR)
+    """The prompt bar "══> " with the cursor after it, on whatever row zerak
+    draws it: its last (row 25 of 25, or row 60 of 60 once zerak takes the
+    whole terminal)."""
+    line = s.row_text(s.y)
+    return s.x == len(BAR) and line.startswith(BAR) and not line[s.x:].strip()
 
 
 def shell_prompt(s):
@@ -254,12 +283,13 @@ def prompt_for(name):
     return zerak_prompt if name == 'zerak' else shell_prompt
 
 
-def entry_taken(name):
+def entry_taken(terminal):
     """The sign that a typed line has been taken: zerak blanks its prompt
-    bar (the clock, which also moves the cursor, never touches row 25); a
-    shell's cursor line stops being a bare prompt once the line is echoed."""
-    if name == 'zerak':
-        return lambda s: not s.row_text(ROWS - 1).startswith(BAR)
+    bar (the clock, which also moves the cursor, never touches the bar's
+    row); a shell's cursor line stops being a bare prompt once the line is
+    echoed."""
+    if terminal.name == 'zerak':
+        return lambda s: not s.row_text(terminal.prompt_row).startswith(BAR)
     return lambda s: not shell_prompt(s)
 
 
@@ -268,8 +298,10 @@ def marker_shown(s):
 
 
 def flood_exact(s):
-    """The marker line, and above it the last numbers of the count in order,
-    up to the top of the screen (one row there may belong to the subject)."""
+    """The marker line within the last three rows of the whole screen (below
+    it at most a status line and a prompt), and above it the last numbers of
+    the count in order, up to the top of the screen (one row there may belong
+    to the subject)."""
     rows = [s.row_text(y).rstrip() for y in range(s.rows)]
     marks = [y for y, row in enumerate(rows) if row == MARK]
     if not marks:
@@ -278,7 +310,7 @@ def flood_exact(s):
     k = 0
     while k < m and rows[m - 1 - k] == str(COUNT - k):
         k += 1
-    return k >= 15 and k >= m - 1
+    return m >= s.rows - 3 and k >= 15 and k >= m - 1
 
 
 # ---- the measurements ----------------------------------------------------------
@@ -296,53 +328,71 @@ class MemorySampler:
     """Resident memory of a tree, looked at every 10 ms."""
 
     def __init__(self, terminal):
-        self.terminal = terminal
+        self.terminal = terminal  # or the one run_line starts
         self.peak = 0
         self.last = 0.0
 
     def __call__(self):
-        if now() - self.last < 0.01:
+        if now() - self.last < 0.01 or self.terminal is None:
             return
         self.last = now()
         self.peak = max(self.peak, procs.resident_bytes(self.terminal.tree()))
 
 
-def measure_throughput(bench, name):
+def run_line(bench, name, line, sampler=None):
+    """line typed at the subject's prompt and ended with Enter (the bare
+    terminal: started straight on it), its output ending in the marker.
+    Returns the terminal, still open, and the wall time to the read that
+    brought the marker, the CPU of the tree until the prompt is back (the
+    bare terminal: the rusage of the reaped command), the bytes received
+    and whether the marker came and the prompt came back. A MemorySampler
+    given looks at the tree all along."""
+    tick = sampler
     if name == 'bare':
-        terminal = bench.start('bare', FLOOD)
-        sampler = MemorySampler(terminal)
-        shown = terminal.wait_until(marker_shown, 300, tick=sampler, gather=0.001)
+        terminal = bench.start('bare', line)
+        if sampler:
+            sampler.terminal = terminal
+        shown = terminal.wait_until(marker_shown, 300, tick=tick, gather=0.001)
         wall = terminal.read_at - terminal.started
         terminal.wait_until(lambda s: False, 0.2)  # the rest of the output
         cpu = terminal.wait_exit()
-        exact = shown and flood_exact(terminal.screen)
-        terminal.close()
-        return {'flood_wall_s': wall, 'flood_cpu_s': cpu, 'exact': exact,
-                'tree_peak_mib': sampler.peak / 2**20}
+        return terminal, {'wall': wall, 'cpu': cpu, 'bytes': terminal.received, 'done': shown}
     terminal = bench.start_at_prompt(name)
-    sampler = MemorySampler(terminal)
-    sampler()
-    before = procs.cpu_ticks(terminal.tree())
+    if sampler:
+        sampler.terminal = terminal
+        sampler()
+    before, received = procs.cpu_ticks(terminal.tree()), terminal.received
     sent = now()
-    terminal.write(FLOOD + '\r')
-    shown = terminal.wait_until(marker_shown, 300, tick=sampler, gather=0.001)
+    terminal.write(line + '\r')
+    shown = terminal.wait_until(marker_shown, 300, tick=tick, gather=0.001)
     wall = terminal.read_at - sent
     # The CPU is taken once the prompt is back: all the work of the line.
-    back = terminal.wait_until(prompt_for(name), 60, tick=sampler)
+    back = terminal.wait_until(prompt_for(name), 60, tick=tick)
     terminal.drain(0.05)
     cpu = (procs.cpu_ticks(terminal.tree()) - before) / procs.TICKS
-    result = {'flood_wall_s': wall, 'flood_cpu_s': cpu,
-              'exact': shown and back and flood_exact(terminal.screen),
+    return terminal, {'wall': wall, 'cpu': cpu, 'bytes': terminal.received - received,
+                      'done': shown and back}
+
+
+def measure_throughput(bench, name):
+    sampler = MemorySampler(None)
+    terminal, run = run_line(bench, name, FLOOD, sampler)
+    result = {'flood_wall_s': run['wall'], 'flood_cpu_s': run['cpu'],
+              'exact': run['done'] and flood_exact(terminal.screen),
+              'flood_scrolled_lines': terminal.screen.scrolled_off,
               'tree_peak_mib': sampler.peak / 2**20}
     if name == 'zerak':
         result['own_peak_mib'] = procs.peak_resident_bytes(terminal.pid) / 2**20
-        result['screen_after_flood'] = terminal.screen.text()
+        result['screen_after_flood'] = '\n'.join(terminal.screen.row_text(y).rstrip()
+                                                 for y in range(terminal.screen.rows))
     terminal.close()
     return result
 
 
-def measure_keys(bench, name):
-    terminal = bench.start_at_prompt(name)
+def type_keys(terminal):
+    """KEYS typed one at a time, 20 ms apart: for each, the bytes received
+    until the next, and the time from its write to the read in which the
+    text typed so far stands on the cursor's row."""
     latencies, sizes = [], []
     for i, key in enumerate(KEYS):
         typed = KEYS[:i + 1]
@@ -363,14 +413,235 @@ def measure_keys(bench, name):
         sizes.append(terminal.received - before)
         if echoed is not None:
             latencies.append(echoed)
+    latencies.sort()
+    return latencies, sizes
+
+
+def percentile(ordered, fraction):
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))] if ordered else None
+
+
+def measure_keys(bench, name):
+    terminal = bench.start_at_prompt(name)
+    latencies, sizes = type_keys(terminal)
     complete = KEYS in terminal.screen.row_text(terminal.screen.y)
     terminal.close()
-    latencies.sort()
     return {'key_bytes': statistics.median(sizes), 'key_bytes_mean': statistics.mean(sizes),
             'echo_median_us': statistics.median(latencies) * 1e6 if latencies else None,
-            'echo_p95_us': latencies[min(len(latencies) - 1, int(0.95 * len(latencies)))] * 1e6
-            if latencies else None,
+            'echo_p95_us': percentile(latencies, 0.95) * 1e6 if latencies else None,
             'keys_echoed': len(latencies), 'line_complete': complete}
+
+
+def wait_for_program(terminal, program, timeout=20):
+    """Until a process named program runs in the subject's tree."""
+    deadline = now() + timeout
+    while now() < deadline:
+        for pid in terminal.tree():
+            try:
+                with open(f'/proc/{pid}/comm') as f:
+                    if f.read().strip() == program:
+                        return True
+            except OSError:
+                pass
+        terminal.pump(0.01)
+    return False
+
+
+def start_program(bench, name, command, program):
+    """command running in the subject (the bare terminal: started straight
+    on it), once a process named program is in the tree and the output has
+    settled for 0.3 s."""
+    if name == 'bare':
+        terminal = bench.start('bare', 'exec ' + command)
+    else:
+        terminal = bench.start_at_prompt(name)
+        terminal.write(command + '\r')
+    running = wait_for_program(terminal, program)
+    terminal.drain(0.3)
+    if not running:
+        text = terminal.screen.text()
+        terminal.close()
+        raise RuntimeError(f'{name}: {program} did not start; screen:\n{text}')
+    return terminal
+
+
+def measure_cat_echo(bench, name):
+    """Keys typed into cat running in the subject; the pseudo-terminal that
+    cat reads echoes them, the subject passes the echo on."""
+    terminal = start_program(bench, name, 'cat', 'cat')
+    latencies, _ = type_keys(terminal)
+    terminal.close()
+    return {'cat_echo_median_us': statistics.median(latencies) * 1e6 if latencies else None,
+            'cat_echo_p95_us': percentile(latencies, 0.95) * 1e6 if latencies else None,
+            'cat_keys_echoed': len(latencies)}
+
+
+PAGE_DOWN = b'\x1b[6~'
+PAGES = 500
+PAGED_LINES = 100000
+NUMBERED = re.compile(r'(\d{7}) ')
+
+
+def paged_file(bench):
+    path = os.path.join(bench.work, 'paged.txt')
+    if not os.path.exists(path):
+        with open(path, 'w') as f:
+            for i in range(1, PAGED_LINES + 1):
+                f.write(f'{i:07d} the quick brown fox jumps over the lazy dog\n')
+    return path
+
+
+def numbers_shown(s):
+    """The numbers of the file's lines on the screen, top to bottom."""
+    found = []
+    for y in range(s.rows):
+        match = NUMBERED.search(s.row_text(y))
+        if match:
+            found.append(int(match.group(1)))
+    return found
+
+
+def measure_paging(bench, name):
+    """less over the file, PgDn after PgDn, each sent once the page before it
+    has been shown whole: time to the last page, CPU of the tree, bytes."""
+    path = paged_file(bench)
+    terminal = start_program(bench, name, f'less {path}', 'less')
+    first = numbers_shown(terminal.screen)
+    if not first or first[0] != 1:
+        text = terminal.screen.text()
+        terminal.close()
+        raise RuntimeError(f'{name}: less shows no first page; screen:\n{text}')
+    height = len(first)  # less moves on by one window, the lines it shows
+    before, received = procs.cpu_ticks(terminal.tree()), terminal.received
+    start = now()
+    pages = 0
+    for page in range(1, PAGES + 1):
+        top, bottom = page * height + 1, page * height + height
+
+        def shown(s):
+            numbers = numbers_shown(s)
+            return bool(numbers) and numbers[0] == top and numbers[-1] == bottom
+
+        terminal.write(PAGE_DOWN)
+        if not terminal.wait_until(shown, 10):
+            break
+        pages += 1
+    elapsed = terminal.read_at - start
+    cpu = (procs.cpu_ticks(terminal.tree()) - before) / procs.TICKS
+    result = {'paging_s': elapsed if pages == PAGES else None, 'paging_cpu_s': cpu,
+              'paging_bytes': terminal.received - received, 'pages_shown': pages,
+              'page_lines': height}
+    terminal.close()
+    return result
+
+
+PASTED_LINES = 1000
+
+
+def wait_settled(terminal, predicate, quiet, timeout, masked_row=None):
+    """Until predicate(screen) holds and the screen has not changed for
+    quiet seconds (the first 19 characters of masked_row, a clock, left
+    out); returns when the read that last changed it was taken, or None."""
+    def picture():
+        text = terminal.screen.text()
+        if masked_row is None:
+            return text
+        start = masked_row * (terminal.screen.cols + 1)
+        return text[:start] + text[start + 19:]
+    last, changed = picture(), None
+    deadline = now() + timeout
+    while now() < deadline and not terminal.eof:
+        if terminal.pump(min(0.05, deadline - now())):
+            current = picture()
+            if current != last:
+                last, changed = current, terminal.read_at
+        if changed and predicate(terminal.screen) and now() - changed >= quiet:
+            return changed
+    return None
+
+
+def measure_paste(bench, name):
+    """1,000 lines of the absolute path of true pasted at the prompt, in
+    brackets when the subject has asked for them (as a terminal does), and
+    Enter after it (bash holds a bracketed paste until then): time until the
+    screen stays as it is for a second, CPU of the tree, and whether it
+    stays at a bare prompt with every line run as pasted (no "not found" on
+    the screen: keys lost or taken wrongly garble a line)."""
+    if name == 'bare':
+        return {}
+    true = shutil.which('true')
+    terminal = bench.start_at_prompt(name)
+    bracketed = terminal.screen.bracketed_paste
+    text = ((true + '\r') * PASTED_LINES).encode()
+    paste = b'\x1b[200~' + text + b'\x1b[201~' if bracketed else text
+    clock = terminal.prompt_row - 1 if name == 'zerak' else None
+    before = procs.cpu_ticks(terminal.tree())
+    start = now()
+    terminal.write(paste + b'\r')
+    settled = wait_settled(terminal, lambda s: True, 1.0, 120, clock)
+    cpu = (procs.cpu_ticks(terminal.tree()) - before) / procs.TICKS
+    clean = 'not found' not in terminal.screen.text() and prompt_for(name)(terminal.screen)
+    terminal.close()
+    return {'paste_s': settled - start if settled else None, 'paste_cpu_s': cpu,
+            'paste_bracketed': bracketed, 'paste_clean': clean}
+
+
+RESIZES = 100
+RESIZE_EVERY = 0.010  # a window dragged: a new size every 10 ms
+PROCESS_ROW = re.compile(r'^\s*\d+ +\S+ ')
+
+
+def top_right(s):
+    """top drawn whole at the screen's size: its header line in one of the
+    first two rows (a multiplexer may keep one), the column heads, and
+    process rows down to one of the last two rows."""
+    rows = [s.row_text(y) for y in range(s.rows)]
+    return (any(row.startswith('top - ') for row in rows[:2])
+            and any('PID' in row and 'COMMAND' in row for row in rows)
+            and any(PROCESS_ROW.match(row) for row in rows[-2:]))
+
+
+def measure_resize(bench, name):
+    """While top runs, 100 resizes between the run's size and the other one,
+    one every 10 ms, the last back to the run's size: time from the last to
+    the read that makes the screen right again, CPU of the tree."""
+    terminal = start_program(bench, name, 'top', 'top')
+    right_before = terminal.wait_until(top_right, 5)
+    home = (bench.rows, bench.cols)
+    other = next((size for size in SIZES if size != home), (25, 80))
+    before = procs.cpu_ticks(terminal.tree())
+    start = now()
+    for i in range(RESIZES):
+        rows, cols = other if i % 2 == 0 else home
+        terminal.resize(rows, cols)
+        last = now()
+        terminal.drain(max(0.0, start + (i + 1) * RESIZE_EVERY - now()) if i + 1 < RESIZES else 0)
+    right = terminal.wait_until(top_right, 5)
+    after = terminal.read_at - last if right else None
+    cpu = (procs.cpu_ticks(terminal.tree()) - before) / procs.TICKS
+    terminal.close()
+    return {'resize_right_ms': after * 1000 if after is not None else None,
+            'resize_cpu_s': cpu, 'resize_right': right, 'top_right_before': right_before}
+
+
+BELLS = "head -c 1000000 /dev/zero | tr '\\0' '\\a'; echo END_$((6*7))"
+TEXT = "yes $(seq -s '' 0 43) | head -c 1000000; echo END_$((6*7))"  # lines of 78
+
+
+def measure_bells(bench, name):
+    """1 MB of BEL from a command, and 1 MB of text (lines of 78 digits): wall
+    time and CPU of each, and the bells passed on to the terminal."""
+    result = {}
+    for key, line in (('bell', BELLS), ('text', TEXT)):
+        terminal, run = run_line(bench, name, line)
+        result.update({f'{key}_wall_s': run['wall'] if run['done'] else None,
+                       f'{key}_cpu_s': run['cpu'], f'{key}_bytes': run['bytes']})
+        if key == 'bell':
+            result['bells_passed'] = terminal.screen.bells
+        terminal.close()
+    if result['bell_wall_s'] and result['text_wall_s']:
+        result['bell_text_ratio'] = result['bell_wall_s'] / result['text_wall_s']
+    return result
 
 
 def zerak_clock_text(t):
@@ -400,7 +671,7 @@ def measure_idle(bench, name, seconds):
     pids = terminal.tree()
     cpu0, (vol0, invol0) = procs.cpu_ticks(pids), procs.switches(pids)
     bytes0, glyphs0 = terminal.received, terminal.screen.glyphs
-    clock_before = terminal.screen.row_text(ROWS - 2)[:19]
+    clock_before = terminal.screen.row_text(terminal.prompt_row - 1)[:19]
     wall0, start = time.time(), now()
     terminal.drain(seconds)
     elapsed, wall1 = now() - start, time.time()
@@ -417,7 +688,7 @@ def measure_idle(bench, name, seconds):
     }
     if name == 'zerak':
         result['clock_digits_s'] = clock_digits_changed(wall0, wall1) / elapsed
-        result['clock_ran'] = terminal.screen.row_text(ROWS - 2)[:19] != clock_before
+        result['clock_ran'] = terminal.screen.row_text(terminal.prompt_row - 1)[:19] != clock_before
     terminal.close()
     return result
 
@@ -436,7 +707,7 @@ def measure_entries(bench, name):
         return {'spawn_ms': spawn_reference(bench.env) * 1000}
     true = shutil.which('true')
     terminal = bench.start_at_prompt(name)
-    taken, back = entry_taken(name), prompt_for(name)
+    taken, back = entry_taken(terminal), prompt_for(name)
     start = now()
     done = 0
     for _ in range(ENTRIES):
@@ -448,76 +719,131 @@ def measure_entries(bench, name):
     return {'entry_ms': per_entry * 1000, 'entries_done': done}
 
 
-def profile_zerak(bench, tool, out, log):
-    """One more flood through zerak, under perf (sampling, all 2 million
-    lines) or callgrind (exact counts, a tenth of them: it runs 50 times
-    slower), and the top of the report."""
-    count = COUNT if tool == 'perf' else COUNT // 10
-    if tool == 'callgrind':
-        bench.wrapper = ['valgrind', '--tool=callgrind', f'--callgrind-out-file={out}']
-    try:
-        terminal = bench.start_at_prompt('zerak', settle=1.0)
-    finally:
-        bench.wrapper = []
-    recorder = None
+# ---- profiling -----------------------------------------------------------------
+
+PROFILED = ['throughput', 'entries', 'paste', 'paging', 'cat_echo', 'bells', 'resize']
+
+
+def descendants(pid, depth):
+    """The processes at least depth generations below pid."""
+    level, found = [pid], []
+    for generation in range(1, 64):
+        level = [kid for parent in level for kid in procs.children(parent)]
+        if not level:
+            break
+        if generation >= depth:
+            found += level
+    return found
+
+
+def end_under_profiler(terminal, zerak_depth):
+    """Ends a zerak that runs under a profiler so that the profile is
+    written: what zerak runs is killed, then zerak leaves by its exit word
+    and the profiler ends on its own."""
+    zerak = terminal.pid if zerak_depth == 0 else descendants(terminal.pid, 1)[0]
+    for pid in descendants(zerak, 1):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    terminal.wait_until(zerak_prompt, 60)
+    terminal.write('/X\r')
+    terminal.wait_until(lambda s: False, 120)  # until the end of output
+    terminal.wait_exit()
+    os.close(terminal.master)
+
+
+def profile_zerak(bench, tool, test, out, log, idle_seconds=3.0):
+    """One more run of test through zerak under perf (sampling zerak and
+    everything it starts; the short tests more often and the entries five
+    times as many) or callgrind (exact counts, the flood a tenth as long: it
+    runs 50 times slower), and the top of the report."""
+    global COUNT, FLOOD, ENTRIES
+    saved = COUNT, FLOOD, ENTRIES
     if tool == 'perf':
-        recorder = subprocess.Popen(['perf', 'record', '-F', '1999', '-g', '-o', out, '-p', str(terminal.pid)],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
-    sent = now()
-    terminal.write(f'seq 1 {count}; echo END_$((6*7))\r')
-    terminal.wait_until(marker_shown, 1200, gather=0.001)
-    log(f'profile: {count} lines through zerak under {tool} in {terminal.read_at - sent:.2f} s')
-    terminal.wait_until(zerak_prompt, 120)
-    if recorder:
-        recorder.send_signal(signal.SIGINT)
-        recorder.wait()
-    else:  # callgrind writes its counts when zerak ends by its exit word
-        terminal.write('/X\r')
-        terminal.wait_until(lambda s: False, 60)
-        terminal.wait_exit()
-    terminal.close()
+        frequency = '1999' if test == 'throughput' else '19999'
+        # Counting starts 0.3 s in: zerak's start-up stays out of the profile
+        # (the measurement starts 0.5 s after the prompt).
+        bench.wrapper = ['perf', 'record', '-F', frequency, '-g', '-D', '300', '-o', out, '--']
+        if test == 'entries':
+            ENTRIES *= 5
+        depth = 1
+    else:
+        bench.wrapper = ['valgrind', '--tool=callgrind', '--trace-children=yes',
+                         f'--callgrind-out-file={out}.%p']
+        depth = 0
+        COUNT = COUNT // 10
+        FLOOD = f'seq 1 {COUNT}; echo END_$((6*7))'
+    bench.ending = lambda terminal: end_under_profiler(terminal, depth)
+    try:
+        started = now()
+        figures = measure(bench, test, 'zerak', idle_seconds, 1)
+        log(f'profile: {test} through zerak under {tool} in {now() - started:.1f} s: '
+            + str({k: (round(v, 4) if isinstance(v, float) else v)
+                   for k, v in figures.items() if k != 'screen_after_flood'}))
+    finally:
+        bench.wrapper, bench.ending = [], None
+        COUNT, FLOOD, ENTRIES = saved
     if tool == 'perf':
         lines = []
-        for sort in (['--sort', 'comm,dso'], ['--comm', 'zerak', '--sort', 'dso,symbol']):
+        for sort in (['--sort', 'comm,dso'], ['--comm', 'zerak', '--sort', 'dso,symbol'],
+                     ['--comm', 'zcmd', '--sort', 'dso,symbol']):
             report = subprocess.run(['perf', 'report', '-i', out, '--no-children', '-g', 'none', '--stdio']
                                     + sort, capture_output=True, text=True).stdout
             lines += [line.rstrip() for line in report.splitlines() if '%' in line and not line.startswith('#')][:25]
             lines.append('')
         return '\n'.join(lines)
-    report = subprocess.run(['callgrind_annotate', '--auto=no', out], capture_output=True, text=True).stdout
-    return '\n'.join(report.splitlines()[:45])
+    lines = []
+    for name in sorted(os.listdir(os.path.dirname(out))):
+        if name.startswith(os.path.basename(out) + '.'):
+            path = os.path.join(os.path.dirname(out), name)
+            report = subprocess.run(['callgrind_annotate', '--auto=no', path], capture_output=True, text=True).stdout
+            lines += [f'== {name}'] + report.splitlines()[:30]
+    return '\n'.join(lines)
 
 
 # ---- the run ---------------------------------------------------------------------
 
-TESTS = ['startup', 'keys', 'entries', 'throughput', 'idle']
+TESTS = ['startup', 'keys', 'entries', 'throughput', 'idle',
+         'cat_echo', 'paging', 'paste', 'resize', 'bells']
 
 
-def run(bench, subjects, tests, rounds, idle_seconds, starts, log):
-    results = {name: [] for name in subjects}
+def measure(bench, test, name, idle_seconds, starts):
+    if test == 'startup':
+        return measure_startup(bench, name, starts)
+    if test == 'idle':
+        return measure_idle(bench, name, idle_seconds)
+    return {'keys': measure_keys, 'entries': measure_entries, 'throughput': measure_throughput,
+            'cat_echo': measure_cat_echo, 'paging': measure_paging, 'paste': measure_paste,
+            'resize': measure_resize, 'bells': measure_bells}[test](bench, name)
+
+
+def size_label(size):
+    return f'{size[1]}x{size[0]}'
+
+
+def run(bench, subjects, tests, sizes, rounds, idle_seconds, starts, log):
+    """results[size][subject] is the list of each round's figures."""
+    results = {size: {name: [] for name in subjects} for size in sizes}
     for r in range(rounds):
         order = subjects[r % len(subjects):] + subjects[:r % len(subjects)]
-        round_results = {name: {} for name in subjects}
-        for test in tests:
-            for name in order:
-                t = now()
-                if test == 'startup':
-                    figures = measure_startup(bench, name, starts)
-                elif test == 'keys':
-                    figures = measure_keys(bench, name)
-                elif test == 'entries':
-                    figures = measure_entries(bench, name)
-                elif test == 'throughput':
-                    figures = measure_throughput(bench, name)
-                else:
-                    figures = measure_idle(bench, name, idle_seconds)
-                round_results[name].update(figures)
-                shown = {k: (round(v, 4) if isinstance(v, float) else v)
-                         for k, v in figures.items() if k != 'screen_after_flood'}
-                log(f'round {r + 1} {test:10} {name:7} {now() - t:6.1f}s {shown}')
-        for name in subjects:
-            results[name].append(round_results[name])
+        for size in sizes:
+            bench.rows, bench.cols = size
+            round_results = {name: {} for name in subjects}
+            for test in tests:
+                for name in order:
+                    t = now()
+                    try:
+                        figures = measure(bench, test, name, idle_seconds, starts)
+                    except RuntimeError as failure:  # one subject failing one test
+                        figures = {f'failed_{test}': str(failure).splitlines()[0]}
+                        log(str(failure))
+                    round_results[name].update(figures)
+                    shown = {k: (round(v, 4) if isinstance(v, float) else v)
+                             for k, v in figures.items() if k != 'screen_after_flood'}
+                    log(f'round {r + 1} {size_label(size):7} {test:10} {name:7} {now() - t:6.1f}s {shown}')
+            for name in subjects:
+                results[size][name].append(round_results[name])
     return results
 
 
@@ -550,17 +876,39 @@ ROWS_SHOWN = [
     ('throughput wall (s)', 'flood_wall_s', 2),
     ('throughput CPU, tree (s)', 'flood_cpu_s', 2),
     ('screen exact after flood', 'exact', None),
+    ('flood lines into scrollback', 'flood_scrolled_lines', 0),
     ('bytes per key (median)', 'key_bytes', 1),
     ('echo latency median (us)', 'echo_median_us', 0),
     ('echo latency p95 (us)', 'echo_p95_us', 0),
+    ('echo in cat median (us)', 'cat_echo_median_us', 0),
+    ('echo in cat p95 (us)', 'cat_echo_p95_us', 0),
     ('idle CPU (% of a core)', 'idle_cpu_pct', 1),
     ('idle wake-ups per s', 'idle_wakeups_s', 1),
     ('idle bytes per s', 'idle_bytes_s', 1),
     ('idle characters drawn per s', 'idle_glyphs_s', 1),
     ('start-up to prompt (ms)', 'startup_ms', 1),
     ('per entry of true (ms)', 'entry_ms', 2),
+    ('less, 500 pages (s)', 'paging_s', 2),
+    ('less, CPU, tree (s)', 'paging_cpu_s', 2),
+    ('less, KB sent', 'paging_kb', 0),
+    ('less, lines a page', 'page_lines', 0),
+    ('paste 1000 lines (s)', 'paste_s', 2),
+    ('paste CPU, tree (s)', 'paste_cpu_s', 2),
+    ('paste in brackets', 'paste_bracketed', None),
+    ('paste ran every line', 'paste_clean', None),
+    ('top right before the storm', 'top_right_before', None),
+    ('resize: right after (ms)', 'resize_right_ms', 1),
+    ('resize: right at the end', 'resize_right', None),
+    ('resize storm CPU, tree (s)', 'resize_cpu_s', 2),
+    ('1 MB of BEL wall (s)', 'bell_wall_s', 2),
+    ('1 MB of BEL CPU, tree (s)', 'bell_cpu_s', 2),
+    ('bells passed on', 'bells_passed', 0),
+    ('1 MB of text wall (s)', 'text_wall_s', 2),
+    ('1 MB of text CPU, tree (s)', 'text_cpu_s', 2),
     ('peak RSS, tree (MiB)', 'tree_peak_mib', 1),
 ]
+
+FRAME_MS = 1000 / 60
 
 
 def machine():
@@ -580,11 +928,8 @@ def version(zerak):
     return done.stdout.strip() or '?'
 
 
-def table(results, rounds, subjects, idle_seconds, hyperfine_ms, built_from):
-    out = [f'Zerak benchmark: {rounds} rounds, medians over rounds; idle {idle_seconds:g} s; '
-           f'zerak at {built_from}', f'machine: {machine()}', '']
-    width = 30
-    out.append('figure'.ljust(width) + ''.join(f'{name:>9}' for name in subjects))
+def figures_table(results, subjects, width=30):
+    out = ['figure'.ljust(width) + ''.join(f'{name:>9}' for name in subjects)]
     for label, key, digits in ROWS_SHOWN:
         cells = []
         for name in subjects:
@@ -594,32 +939,46 @@ def table(results, rounds, subjects, idle_seconds, hyperfine_ms, built_from):
                 cells.append(fmt(all(values)) if values else '-')
             else:
                 cells.append(fmt(median_of(rs, key), digits))
-        out.append(label.ljust(width) + ''.join(f'{c:>9}' for c in cells))
+        if any(cell != '-' for cell in cells):
+            out.append(label.ljust(width) + ''.join(f'{c:>9}' for c in cells))
+    failed = sorted({k[len('failed_'):] for name in subjects for r in results[name] for k in r
+                     if k.startswith('failed_')})
+    for test in failed:
+        who = [name for name in subjects if any(f'failed_{test}' in r for r in results[name])]
+        out.append(f'{"failed: " + test:{width}}' + ''.join(f'{("x" if n in who else ""):>9}' for n in subjects))
+    return out
+
+
+def targets(results, size, hyperfine_ms):
+    """Zerak's targets at one size: (label, value, goal, met)."""
     z = results.get('zerak', [])
-    spawn = median_of(results.get('bare', []), 'spawn_ms')
-    own = median_of(z, 'own_peak_mib')
-    out.append(f'{"zerak own peak RSS (MiB)":{width}}{fmt(own, 1):>9}')
-    out.append(f'{"sh -c true spawned (ms)":{width}}{fmt(spawn, 2):>9}'
-               + (f'   (hyperfine: {hyperfine_ms:.2f} ms)' if hyperfine_ms else ''))
-    out.append('')
-    out.append("Zerak's targets (ratios taken round by round, then the median):")
     checks = []
 
     def check(label, value, goal, met):
-        checks.append((label, value, goal, met))
+        if value not in ('-', '-x', '- %', '- us', '- ms', '- MiB'):
+            checks.append((label, value, goal, met))
 
-    r = ratio_of(results, 'flood_cpu_s', 'zerak', 'bare')
-    check('throughput CPU / bare', fmt(r) + 'x', '<= 1.30x', r is not None and r <= 1.30)
-    r = ratio_of(results, 'flood_wall_s', 'zerak', 'bare')
-    check('throughput wall / bare', fmt(r) + 'x', '<= 1.05x', r is not None and r <= 1.05)
+    def ratio(label, key, reference, goal, limit, strict=False, reference_key=None):
+        r = ratio_of(results, key, 'zerak', reference, reference_key)
+        check(label, fmt(r) + 'x', goal, r is not None and (r < limit if strict else r <= limit))
+
+    ratio('throughput CPU / bare', 'flood_cpu_s', 'bare', '<= 1.30x', 1.30)
+    ratio('flood CPU / bare', 'flood_cpu_s', 'bare', '<= 1.00x', 1.00)
+    ratio('flood CPU / tmux', 'flood_cpu_s', 'tmux', '< 1.00x', 1.00, strict=True)
+    ratio('throughput wall / bare', 'flood_wall_s', 'bare', '<= 1.05x', 1.05)
+    kept = median_of(z, 'flood_scrolled_lines')
+    if kept is not None:
+        check('flood lines into scrollback', f'{kept:.0f}', f'>= {COUNT - size[0]}', kept >= COUNT - size[0])
     exact = [x.get('exact') for x in z if 'exact' in x]
     check('screen exact after flood', fmt(all(exact)) if exact else '-', 'yes', bool(exact) and all(exact))
     b = median_of(z, 'key_bytes')
     check('bytes per key at line end', fmt(b, 1), '<= 2', b is not None and b <= 2)
-    r = ratio_of(results, 'echo_median_us', 'zerak', 'bash')
-    check('echo latency median / bash', fmt(r) + 'x', '<= 1.00x', r is not None and r <= 1.0)
+    ratio('echo latency median / bash', 'echo_median_us', 'bash', '<= 1.00x', 1.0)
     p = median_of(z, 'echo_p95_us')
     check('echo latency p95', fmt(p, 0) + ' us', '< 1000 us', p is not None and p < 1000)
+    ratio('echo in cat median / tmux', 'cat_echo_median_us', 'tmux', '<= 1.00x', 1.0)
+    p = median_of(z, 'cat_echo_p95_us')
+    check('echo in cat p95', fmt(p, 0) + ' us', '< 1000 us', p is not None and p < 1000)
     c = median_of(z, 'idle_cpu_pct')
     check('idle CPU', fmt(c, 1) + ' %', '0.0 %', c is not None and round(c, 1) == 0.0)
     # One wake-up per change of the clock: the window of N seconds crosses N
@@ -627,21 +986,63 @@ def table(results, rounds, subjects, idle_seconds, hyperfine_ms, built_from):
     w = median_of(z, 'idle_wakeups_s')
     per_tick = [r['idle_wakeups'] / max(1, r['idle_seconds_crossed']) for r in z if 'idle_wakeups' in r]
     tick = statistics.median(per_tick) if per_tick else None
-    check('idle wake-ups per s', f'{fmt(w, 2)} ({fmt(tick, 2)} per clock change)', '<= 1',
-          tick is not None and tick <= 1.0)
+    if tick is not None:
+        check('idle wake-ups per s', f'{fmt(w, 2)} ({fmt(tick, 2)} per clock change)', '<= 1', tick <= 1.0)
     g, d = median_of(z, 'idle_glyphs_s'), median_of(z, 'clock_digits_s')
-    check('idle characters drawn per s', f'{fmt(g, 1)} (digits changed {fmt(d, 1)})',
-          '<= digits changed', g is not None and d is not None and g <= d + 0.05)
-    r = ratio_of(results, 'startup_ms', 'zerak', 'bash')
-    check('start-up / bash', fmt(r) + 'x', '<= 1.50x', r is not None and r <= 1.5)
-    r = ratio_of(results, 'startup_ms', 'zerak', 'screen')
-    check('start-up / screen', fmt(r) + 'x', '< 1.00x', r is not None and r < 1.0)
-    r = ratio_of(results, 'entry_ms', 'zerak', 'bare', 'spawn_ms')
-    check('per entry / sh -c true', fmt(r) + 'x', '<= 2.50x', r is not None and r <= 2.5)
-    check('zerak own peak RSS', fmt(own, 1) + ' MiB', '< 6 MiB', own is not None and own < 6)
-    out.append(f'{"target":32}{"zerak":>30}{"goal":>20}  met')
-    for label, value, goal, met in checks:
-        out.append(f'{label:32}{value:>30}{goal:>20}  {"yes" if met else "NO"}')
+    if g is not None:
+        check('idle characters drawn per s', f'{fmt(g, 1)} (digits changed {fmt(d, 1)})',
+              '<= digits changed', d is not None and g <= d + 0.05)
+    ratio('start-up / bash', 'startup_ms', 'bash', '<= 1.00x', 1.0)
+    ratio('start-up / bash (first goal)', 'startup_ms', 'bash', '<= 1.50x', 1.5)
+    ratio('start-up / screen', 'startup_ms', 'screen', '< 1.00x', 1.0, strict=True)
+    ratio('per entry / bash', 'entry_ms', 'bash', '<= 1.00x', 1.0)
+    ratio('per entry / sh -c true', 'entry_ms', 'bare', '<= 2.50x', 2.5, reference_key='spawn_ms')
+    ratio('paging CPU / tmux', 'paging_cpu_s', 'tmux', '<= 0.70x', 0.70)
+    ratio('paste / bash', 'paste_s', 'bash', '<= 1.20x', 1.20)
+    if checks and checks[-1][0] == 'paste / bash' and not all(x.get('paste_clean') for x in z if 'paste_s' in x):
+        label, value, goal, _ = checks[-1]  # a garbled paste meets nothing
+        checks[-1] = (label, value + ' (garbled)', goal, False)
+    right = [x.get('resize_right_ms') for x in z if 'resize_right' in x]
+    if right:
+        worst = None if None in right else max(right)
+        check('resize: screen right after', fmt(worst, 1) + ' ms' if worst is not None else 'never',
+              f'<= {FRAME_MS:.1f} ms', worst is not None and worst <= FRAME_MS)
+    ratio('resize storm CPU / tmux', 'resize_cpu_s', 'tmux', '<= 1.00x', 1.0)
+    r = median_of(z, 'bell_text_ratio')
+    check('1 MB of BEL / 1 MB of text', fmt(r) + 'x', '<= 1.20x', r is not None and r <= 1.2)
+    clean = [x.get('paste_clean') for x in z if 'paste_clean' in x]
+    check('paste: every line run, prompt back', fmt(all(clean)) if clean else '-', 'yes',
+          bool(clean) and all(clean))
+    own = median_of(z, 'own_peak_mib')
+    limit = 6 if size[0] * size[1] <= 80 * 25 else 8
+    check('zerak own peak RSS', fmt(own, 1) + ' MiB', f'< {limit} MiB', own is not None and own < limit)
+    return checks
+
+
+def table(results, sizes, rounds, subjects, idle_seconds, hyperfine_ms, built_from):
+    out = [f'Zerak benchmark: {rounds} rounds, medians over rounds; idle {idle_seconds:g} s; '
+           f'zerak at {built_from}', f'machine: {machine()}']
+    width = 30
+    for size in sizes:
+        rs = results[size]
+        for name in subjects:
+            for r in rs[name]:
+                if 'paging_bytes' in r:
+                    r['paging_kb'] = r['paging_bytes'] / 1000
+        out += ['', f'at {size_label(size)}:'] + figures_table(rs, subjects, width)
+        z = rs.get('zerak', [])
+        own = median_of(z, 'own_peak_mib')
+        if own is not None:
+            out.append(f'{"zerak own peak RSS (MiB)":{width}}{fmt(own, 1):>9}')
+        spawn = median_of(rs.get('bare', []), 'spawn_ms')
+        if spawn is not None:
+            out.append(f'{"sh -c true spawned (ms)":{width}}{fmt(spawn, 2):>9}'
+                       + (f'   (hyperfine: {hyperfine_ms:.2f} ms)' if hyperfine_ms else ''))
+        out.append('')
+        out.append(f"Zerak's targets at {size_label(size)} (ratios taken round by round, then the median):")
+        out.append(f'{"target":32}{"zerak":>30}{"goal":>20}  met')
+        for label, value, goal, met in targets(rs, size, hyperfine_ms):
+            out.append(f'{label:32}{value:>30}{goal:>20}  {"yes" if met else "NO"}')
     return '\n'.join(out)
 
 
@@ -657,6 +1058,14 @@ def hyperfine_reference():
         return json.load(open(f.name))['results'][0]['mean'] * 1000
 
 
+def parse_sizes(text):
+    sizes = []
+    for part in text.split(','):
+        cols, rows = part.lower().split('x')
+        sizes.append((int(rows), int(cols)))
+    return sizes
+
+
 def main():
     parser = argparse.ArgumentParser(description='Zerak against bash, tmux, GNU screen, dvtm and the bare pseudo-terminal.')
     parser.add_argument('--rounds', type=int, default=5)
@@ -665,21 +1074,29 @@ def main():
     parser.add_argument('--starts', type=int, default=5, help='start-ups timed per round')
     parser.add_argument('--subjects', default=','.join(SUBJECTS))
     parser.add_argument('--tests', default=','.join(TESTS))
+    parser.add_argument('--sizes', default=','.join(size_label(size) for size in SIZES),
+                        help='terminal sizes, columns x rows: 80x25,200x60')
     parser.add_argument('--zerak', default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                          '..', 'build', 'bin', 'zerak'))
     parser.add_argument('--json', help='write every round\'s figures here')
     parser.add_argument('--profile', choices=['perf', 'callgrind'],
-                        help='after the rounds, profile zerak through one more flood')
-    parser.add_argument('--profile-out', default='zerak-flood.prof', help='the profiler\'s data file')
+                        help='after the rounds, profile zerak through one more run of a test')
+    parser.add_argument('--profile-test', choices=PROFILED, default='throughput',
+                        help='the test to profile (at the first size)')
+    parser.add_argument('--profile-out', default='zerak.prof', help='the profiler\'s data file')
     args = parser.parse_args()
     rounds, idle, starts = args.rounds, args.idle, args.starts
     if args.quick:
         rounds, idle, starts = min(rounds, 2), min(idle, 3.0), min(starts, 3)
     subjects = args.subjects.split(',')
     tests = args.tests.split(',')
+    unknown = [test for test in tests if test not in TESTS]
+    if unknown:
+        sys.exit(f'unknown tests {unknown}: choose from {",".join(TESTS)}')
+    sizes = parse_sizes(args.sizes)
     zerak = os.path.abspath(args.zerak)
-    for program in ['tmux', 'screen', 'dvtm', 'bash', 'seq']:
-        if any(program == s for s in subjects) and not shutil.which(program):
+    for program in ['tmux', 'screen', 'dvtm', 'bash', 'seq', 'less', 'top']:
+        if (program in subjects or program in ('less', 'top', 'seq')) and not shutil.which(program):
             sys.exit(f'{program} is missing: run bench/dependencies.sh')
     if 'zerak' in subjects and not os.access(zerak, os.X_OK):
         sys.exit(f'{zerak} is missing: build zerak first')
@@ -696,23 +1113,28 @@ def main():
                 shutil.copy2(source, folder)
         bench = Bench(os.path.join(folder, 'zerak'), work)
         log = lambda line: print(line, file=sys.stderr, flush=True)  # noqa: E731
-        results = run(bench, subjects, tests, rounds, idle, starts, log)
+        results = run(bench, subjects, tests, sizes, rounds, idle, starts, log)
         hyperfine_ms = hyperfine_reference() if 'entries' in tests else None
-        profile = profile_zerak(bench, args.profile, os.path.abspath(args.profile_out), log) \
-            if args.profile else None
+        profile = None
+        if args.profile:
+            bench.rows, bench.cols = sizes[0]
+            profile = profile_zerak(bench, args.profile, args.profile_test,
+                                    os.path.abspath(args.profile_out), log, idle)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if args.json:
         with open(args.json, 'w') as f:
-            json.dump({'machine': machine(), 'rounds': results}, f, indent=1)
+            json.dump({'machine': machine(),
+                       'sizes': {size_label(size): results[size] for size in sizes}}, f, indent=1)
     if rounds:
-        print(table(results, rounds, subjects, idle, hyperfine_ms, built_from))
-    z = results.get('zerak', [])
-    if z and z[-1].get('screen_after_flood'):
-        print('\nzerak\'s screen after the last flood:')
-        print(z[-1]['screen_after_flood'])
+        print(table(results, sizes, rounds, subjects, idle, hyperfine_ms, built_from))
+    for size in sizes:
+        z = results[size].get('zerak', [])
+        if z and z[-1].get('screen_after_flood'):
+            print(f'\nzerak\'s screen after the last flood at {size_label(size)}:')
+            print(z[-1]['screen_after_flood'])
     if profile:
-        print(f'\nwhere the flood\'s time goes ({args.profile}, data in {args.profile_out}):')
+        print(f'\nwhere the time of {args.profile_test} goes ({args.profile}, data in {args.profile_out}):')
         print(profile)
 
 
