@@ -11,6 +11,28 @@ from harness import RawTerminal, Session, main, process_descendants
 PROMPT = "\u2550\u2550> "
 ABORTED = "* ABORTED *"
 
+# Asks its terminal for bracketed paste, says "ready", and reads raw until a
+# paste has ended (or a generous time has passed); what it got goes to a file,
+# in hex.
+PASTE_READER = r"""
+import os, select, sys, termios, time, tty
+out = sys.argv[1]
+saved = termios.tcgetattr(0)
+tty.setraw(0)
+os.write(1, b"\033[?2004hready\r\n")
+data = b""
+deadline = time.time() + 20
+while b"\033[201~" not in data and time.time() < deadline:
+    ready, _, _ = select.select([0], [], [], 0.2)
+    if ready:
+        data += os.read(0, 1024)
+os.write(1, b"\033[?2004l")
+termios.tcsetattr(0, termios.TCSANOW, saved)
+with open(out + ".part", "w") as f:
+    f.write(data.hex())
+os.rename(out + ".part", out)
+"""
+
 
 class KeysTest(unittest.TestCase):
     def session(self, **options):
@@ -133,6 +155,18 @@ class KeysTest(unittest.TestCase):
         self.assertEqual(screen.text(25), (PROMPT + "cho kept").ljust(80))
         self.assertFalse(any("cho kept" in screen.text(row) for row in range(1, 25)), screen.dump())
 
+    def test_ctrl_c_still_interrupts_while_keys_are_held(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.type("sleep 30")
+        s.keys("Enter", "a", "b", "c")
+        self.wait_for_process(s, "sleep")
+        s.keys("C-c")
+        self.wait_for_no_process(s, "sleep", timeout=5)
+        # The held keys come back: the key check takes the a.
+        screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "bc"), what="the held keys")
+        self.assertEqual(screen.text(25), (PROMPT + "bc").ljust(80))
+
     # ---- The emulator's own replies ------------------------------------------------
 
     def test_unread_cursor_position_reports_are_no_keys(self):
@@ -216,6 +250,25 @@ class KeysTest(unittest.TestCase):
         self.wait_for_file(path, "hello\nworld\n")
         s.keys("C-d")
         self.wait_for_no_process(s, "cat")
+        s.wait_for_prompt()
+
+    def test_a_command_that_asks_for_bracketed_paste_gets_it(self):
+        s = self.session()
+        s.wait_for_prompt()
+        with open(os.path.join(s.cwd, "p.py"), "w") as f:
+            f.write(PASTE_READER)
+        s.line("python3 p.py got")
+        # "ready" comes after the request in the same write: once it shows,
+        # the request has reached the terminal.
+        s.wait_for_text("ready")
+        self.paste(s, "hi there\n")
+        out = os.path.join(s.cwd, "got")
+        deadline = time.time() + 30
+        while not os.path.exists(out) and time.time() < deadline:
+            time.sleep(0.05)
+        with open(out) as f:
+            got = bytes.fromhex(f.read())
+        self.assertEqual(got, b"\033[200~hi there\r\033[201~")
         s.wait_for_prompt()
 
     def test_the_key_check_takes_no_pasted_text(self):

@@ -206,27 +206,32 @@ void queueKeysRead(CommandRun& run, const char* bytes, size_t length, long long 
 }
 
 // While keys are held, a signal key (Ctrl-C) still goes to the command at
-// once; the line discipline takes it, and it is no key to read back.
-void sendSignalKeysAhead(CommandRun& run, const char* bytes, size_t length) {
+// once; the line discipline takes it, so it is no key to queue or read back.
+size_t sendSignalKeysAhead(CommandRun& run, char* bytes, size_t length) {
     struct termios modes{};
-    if (tcgetattr(run.terminal.slave, &modes) != 0 || !(modes.c_lflag & ISIG)) return;
+    if (tcgetattr(run.terminal.slave, &modes) != 0 || !(modes.c_lflag & ISIG)) return length;
+    size_t kept = 0;
     for (size_t i = 0; i < length; ++i) {
         cc_t byte = static_cast<cc_t>(bytes[i]);
         if (byte != 0 && (byte == modes.c_cc[VINTR] || byte == modes.c_cc[VQUIT] || byte == modes.c_cc[VSUSP])) {
             ssize_t ignored = write(run.terminal.master, &bytes[i], 1);
             (void)ignored;
+        } else {
+            bytes[kept++] = bytes[i];
         }
     }
+    return kept;
 }
 
 void readKeysForCommand(CommandRun& run) {
     ssize_t n = read(terminalInputDescriptor(), buffer, sizeof buffer);
     if (n > 0) {
         long long now = monotonicMilliseconds();
-        if (keysAreHeld(run)) sendSignalKeysAhead(run, buffer, static_cast<size_t>(n));
-        queueKeysRead(run, buffer, static_cast<size_t>(n), now);
+        size_t length = static_cast<size_t>(n);
+        if (typedASignalKey(buffer, length)) continueStoppedProcesses(run.child);
+        if (keysAreHeld(run)) length = sendSignalKeysAhead(run, buffer, length);
+        queueKeysRead(run, buffer, length, now);
         run.keysSent = true;
-        if (typedASignalKey(buffer, static_cast<size_t>(n))) continueStoppedProcesses(run.child);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         hangUpAndLeave(SIGHUP);
     }

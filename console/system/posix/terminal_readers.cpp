@@ -46,7 +46,9 @@ bool isTerminal(pid_t process, int descriptor, const char* slaveName) {
     ssize_t n = readlink(path, target, sizeof target - 1);
     if (n <= 0) return false;
     target[n] = '\0';
-    return std::strcmp(target, slaveName) == 0;
+    // /dev/tty is the command's controlling terminal, which is ours (a
+    // password prompt reads it).
+    return std::strcmp(target, slaveName) == 0 || std::strcmp(target, "/dev/tty") == 0;
 }
 
 }  // namespace
