@@ -124,7 +124,8 @@ void giveHeldKeys(CommandRun& run, bool oneLine) {
     while (keysAreHeld(run)) {
         const CommandRun::HeldKey& held = run.heldKeys[run.heldKeysGiven++];
         InputKind kind = held.pasted ? InputKind::Pasted : InputKind::Typed;
-        if (given.empty() || given.back().kind != kind || given.back().bytes.find('\033') != std::string::npos)
+        bool escapeBefore = !given.empty() && given.back().bytes.find('\033') != std::string::npos;
+        if (given.empty() || given.back().kind != kind || escapeBefore)
             given.push_back({std::string(), kind, now, true});
         appendKeyForCommand(given.back().bytes, held.key);
         if (oneLine && held.key.size() == 1 && (held.key[0] == 13 || held.key[0] == 4)) break;
@@ -186,9 +187,12 @@ void queueKeysRead(CommandRun& run, const char* bytes, size_t length, long long 
     InputPiece piece{std::string(), run.pasting ? InputKind::Pasted : InputKind::Typed, now, false};
     for (size_t i = 0; i < length;) {
         int marker = -1;
-        for (int m = 0; m < 2; ++m)
-            if (length - i >= markers[m].size() && markers[m].compare(0, std::string::npos, bytes + i, markers[m].size()) == 0)
-                marker = m;
+        for (int m = 0; m < 2; ++m) {
+            const std::string& candidate = markers[m];
+            bool here = length - i >= candidate.size() &&
+                        candidate.compare(0, candidate.size(), bytes + i, candidate.size()) == 0;
+            if (here) marker = m;
+        }
         if (marker < 0) {
             piece.bytes += bytes[i++];
             continue;
@@ -323,8 +327,15 @@ void finishCommand(CommandRun& run) {
     stopEmulation();
     setHostBracketedPaste(true);
     // Back in the order they were typed: what the command left unread, the
-    // held keys, and what was still waiting to be written to it.
+    // held keys given but not yet written (they lead what waits to be
+    // written), the held keys not given, and what was typed meanwhile.
     if (run.keysSent) recoverTypeAhead(run.terminal.slave, run.lastKeysWritten, run.written);
+    std::deque<InputPiece> givenUnwritten;
+    while (!run.keysToSend.empty() && run.keysToSend.front().wholeKeys) {
+        givenUnwritten.push_back(std::move(run.keysToSend.front()));
+        run.keysToSend.pop_front();
+    }
+    decodeUnsentPieces(givenUnwritten);
     for (size_t i = run.heldKeysGiven; i < run.heldKeys.size(); ++i)
         keyDecoder().putBack(run.heldKeys[i].key, run.heldKeys[i].pasted);
     decodeUnsentPieces(run.keysToSend);
