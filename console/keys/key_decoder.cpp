@@ -46,7 +46,6 @@ void KeyDecoder::feedRecorded(const char* bytes, std::size_t count, long long wh
     // The live paste state is not theirs: they come from before it.
     bool livePasting = pasting, liveDropping = droppingPaste;
     recorded = true;
-    recordedPasted = pasted;
     pasting = pasted;
     droppingPaste = false;
     feed(bytes, count, whenMs);
@@ -369,7 +368,6 @@ std::string KeyDecoder::takeKey() {
     std::size_t index = firstVisibleKey();
     if (index >= keys.size()) return std::string();
     std::string key = std::move(keys[index].text);
-    lastPasted = keys[index].pasted;
     keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(index));
     return key;
 }

@@ -48,8 +48,6 @@ public:
     std::string peekKey() const;  // oldest key text, empty if none
     std::string takeKey();        // removes and returns it, empty if none
     bool peekIsPasted() const;    // the oldest key came in a paste
-    // Whether the key takeKey returned last came in a paste.
-    bool lastTakenWasPasted() const { return lastPasted; }
     std::size_t keyCount() const;
     // Puts a key text back at the end of the queue, as if it had just been
     // decoded (keys held for a command that never asked for them).
@@ -119,8 +117,6 @@ private:
     bool droppingPaste = false;
     bool pastedCarriageReturn = false;  // CR LF in a paste is one line end
     long long lastFeedMs = 0;
-    bool recorded = false;        // inside feedRecorded
-    bool recordedPasted = false;  // what it was told
+    bool recorded = false;  // inside feedRecorded
     bool typedOnly = false;
-    bool lastPasted = false;
 };

@@ -369,7 +369,6 @@ std::pair<std::string, std::string> keysAndMarks(KeyDecoder& decoder) {
     while (decoder.hasKey()) {
         marks += decoder.peekIsPasted() ? 'p' : 't';
         keys.push_back(decoder.takeKey());
-        EXPECT_EQ(decoder.lastTakenWasPasted(), marks.back() == 'p');
     }
     return {show(keys), marks};
 }
