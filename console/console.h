@@ -53,6 +53,14 @@ void newLine();
 
 Text pollKey();
 bool keyWaiting();
+// Pasted text is text, not typing: whether the key pollKey returned last came
+// in a paste; while typedKeysOnly is on, pollKey and keyWaiting see typed keys
+// only, and pasted ones wait for the next reader in their places;
+// dropRestOfPaste drops the pasted keys that wait, and the rest of a paste
+// still coming in.
+bool lastKeyWasPasted();
+void typedKeysOnly(bool on);
+void dropRestOfPaste();
 // Sleeps until a key is waiting (true) or timeoutMilliseconds have passed
 // (false); a negative timeout waits for a key only. Never spins.
 bool waitForKey(int timeoutMilliseconds);

@@ -1,5 +1,6 @@
 // The console's keyboard operations over the system's keyboard, and the one
-// key decoder that turns the terminal's bytes into keys.
+// key decoder that turns the terminal's bytes into keys, pasted text told
+// from typing.
 #include "console/console.h"
 
 #include "console/core.h"
@@ -19,6 +20,7 @@ namespace {
 // storm of keys. The terminal is asked for more keys only after the drawing,
 // which keeps that call off the way from a key to its echo.
 long long lastKeyRender = 0;
+bool lastKeyPasted = false;
 
 void renderUnlessKeysWait(bool keyIsWaiting) {
     long long now = monotonicMilliseconds();
@@ -32,7 +34,17 @@ void renderUnlessKeysWait(bool keyIsWaiting) {
 Text pollKey() {
     renderUnlessKeysWait(keyIsRead());
     if (!keyIsThere()) return Text();
+    lastKeyPasted = keyDecoder().peekIsPasted();
     return takeKey();
+}
+
+bool lastKeyWasPasted() { return lastKeyPasted; }
+
+void typedKeysOnly(bool on) { keyDecoder().setTypedKeysOnly(on); }
+
+void dropRestOfPaste() {
+    keyIsThere();  // what of the paste has come is read first
+    keyDecoder().dropRestOfPaste();
 }
 
 bool keyWaiting() {

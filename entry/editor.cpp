@@ -1,6 +1,7 @@
 // The line editor: one line typed and corrected in place, with overwrite and
-// insert modes and recall from CommandHistory. Owns insertMode. It writes only
-// on its field's row, from the field column to column 80, and never ends a line.
+// insert modes and recall from CommandHistory; a pasted line goes in as typed,
+// or is refused whole. Owns insertMode. It writes only on its field's row,
+// from the field column to column 80, and never ends a line.
 #include <cstdlib>
 
 #include "entry/entry.h"
@@ -40,6 +41,36 @@ Text removeCharacterAt(const Text& text, int position) {
     return leftPart(text, position - 1) + midPart(text, position + 1);
 }
 
+// A pasted line that does not fit the field is refused whole: its characters
+// would otherwise be cut off or typed over the last cell, and the line run
+// other than it was pasted. The field goes back to what it held before the
+// line came, one beep says so, and the rest of the paste is dropped, so that
+// nothing after a refused line runs either.
+Text textBeforePaste;
+int positionBeforePaste = 1;
+bool pastedLineBegun = false;
+bool pastedIntoLastCell = false;
+
+void notePastedKey(bool pasted, const Text& text, int position) {
+    if (!pasted) {
+        pastedLineBegun = false;
+        return;
+    }
+    if (pastedLineBegun) return;
+    pastedLineBegun = true;
+    pastedIntoLastCell = false;
+    textBeforePaste = text;
+    positionBeforePaste = position;
+}
+
+// A pasted character overflows when it would make the text longer than the
+// field, or land again in its last cell.
+bool pastedCharacterOverflows(const Text& text, int position, int maxLength) {
+    if (pastedIntoLastCell || textLength(text) > maxLength) return true;
+    bool lengthens = insertMode == 1 || position > textLength(text);
+    return textLength(text) >= maxLength && lengthens;
+}
+
 }  // namespace
 
 void redrawLine(int row, int column, int width, int cursorPosition, const Text& text) {
@@ -74,7 +105,18 @@ Text editLine(const Text& initialText, int maxLength, int startPosition) {
         }
         redraw = true;
         KeyCode key = readKeyWithClock();
+        const bool pasted = lastKeyWasPasted();
+        notePastedKey(pasted, text, position);
+        if (pasted && key >= 32 && key <= 255 && pastedCharacterOverflows(text, position, maxLength)) {
+            text = textBeforePaste;
+            position = positionBeforePaste;
+            pastedLineBegun = false;
+            refuseKey();
+            dropRestOfPaste();
+            continue;
+        }
         if (key >= 32 && key <= 255) {
+            if (pasted && position == maxLength) pastedIntoLastCell = true;
             if (textLength(text) > maxLength) {
                 refuseKey();  // and the field stays as it is, not even redrawn
                 redraw = false;
@@ -92,6 +134,7 @@ Text editLine(const Text& initialText, int maxLength, int startPosition) {
         }
         switch (key) {
             case keyEnter:
+                pastedLineBegun = false;
                 return text;
             case keyEsc:
                 if (text.empty()) return escapeMarker;

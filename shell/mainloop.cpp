@@ -107,19 +107,22 @@ int processLine(int slot) {
     }
     handleBuiltins();
     if (passOn == 1) runCommandLine(currentCommand);
+    // The key check takes typed keys only: pasted text waits for the next
+    // prompt, none of it eaten here.
+    typedKeysOnly(true);
+    int abandon = 0;
     if (pauseAfter == 1) {
         moveCursor(24, 1);
         newLine();
         writeText("* PRESS ANY KEY *");
         newLine();
-        if (readKeyWithClock() == 27) {
-            pauseAfter = 0;
-            return 0;
-        }
+        if (readKeyWithClock() == 27) abandon = 1;
     } else if (keyWaiting()) {
-        if (readKeyWithClock() == 27) return 0;
+        if (readKeyWithClock() == 27) abandon = 1;
     }
+    typedKeysOnly(false);
     pauseAfter = 0;
+    if (abandon == 1) return 0;
     captureColours();
     return 1;
 }

@@ -25,3 +25,5 @@ void stopEmulation();
 // appended to out as the bytes the command's terminal sends for it in the
 // modes the command has set (application cursor keys, for one).
 void appendKeyForCommand(std::string& out, const Text& key);
+// Whether the command has asked its terminal for bracketed paste.
+bool commandAsksForBracketedPaste();

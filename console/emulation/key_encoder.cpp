@@ -78,3 +78,11 @@ void appendKeyForCommand(std::string& out, const Text& key) {
     int scanCode = static_cast<unsigned char>(key[1]);
     if (!appendSpecialKey(out, scanCode)) appendAltKey(out, scanCode);
 }
+
+bool commandAsksForBracketedPaste() {
+    if (emulation.terminal == nullptr) return false;
+    // The emulator says it only by what it would send at a paste's start.
+    std::string marker;
+    appendEmulatorBytes(marker, [] { vterm_keyboard_start_paste(emulation.terminal); });
+    return !marker.empty();
+}

@@ -1,7 +1,7 @@
 // The key decoder's state machine: escape sequences torn across reads, Alt as
 // an Esc prefix, device strings skipped, UTF-8 into CP437, the timeout of a
-// lone Esc, and the queue of keys. What a complete sequence means is
-// key_sequences.cpp's.
+// lone Esc, bracketed paste, keys decoded as of when they were typed, and the
+// queue of keys. What a complete sequence means is key_sequences.cpp's.
 #include "console/keys/key_decoder.h"
 
 #include <algorithm>
@@ -16,11 +16,21 @@ constexpr int altPScanCode = 25;
 
 bool isPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 
+const std::string pasteStart = "\033[200~";
+const std::string pasteEnd = "\033[201~";
+// A paste whose end marker never comes ends after this much silence, so that
+// typing afterwards is typing again.
+constexpr long long pasteSilenceMs = 2000;
+
 }  // namespace
 
 // ---- Feeding bytes -------------------------------------------------------------
 
 void KeyDecoder::feed(const char* bytes, std::size_t count, long long nowMs) {
+    if (!recorded) {
+        if (pasting && nowMs - lastFeedMs > pasteSilenceMs) pasting = droppingPaste = false;
+        lastFeedMs = nowMs;
+    }
     expire(nowMs);
     for (std::size_t i = 0; i < count; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
@@ -30,6 +40,22 @@ void KeyDecoder::feed(const char* bytes, std::size_t count, long long nowMs) {
         }
         if (timed()) lastByteMs = nowMs;
     }
+}
+
+void KeyDecoder::feedRecorded(const char* bytes, std::size_t count, long long whenMs, bool pasted) {
+    // The live paste state is not theirs: they come from before it.
+    bool livePasting = pasting, liveDropping = droppingPaste;
+    recorded = true;
+    pasting = pasted;
+    droppingPaste = false;
+    feed(bytes, count, whenMs);
+    recorded = false;
+    pasting = livePasting;
+    droppingPaste = liveDropping;
+}
+
+void KeyDecoder::settle() {
+    if (timed()) expire(lastByteMs + sequenceTimeoutMs);
 }
 
 bool KeyDecoder::step(unsigned char byte) {
@@ -80,6 +106,9 @@ bool KeyDecoder::step(unsigned char byte) {
 }
 
 void KeyDecoder::beginKey(unsigned char byte) {
+    bool afterCarriageReturn = pastedCarriageReturn;
+    pastedCarriageReturn = pasting && byte == '\r';
+    if (pasting && afterCarriageReturn && byte == '\n') return;
     if (byte == 0x1B) {
         stage = Stage::Escape;
         sequence = "\033";
@@ -228,6 +257,13 @@ bool KeyDecoder::matchExtraEarly() {
 }
 
 void KeyDecoder::finishSequence() {
+    if (sequence == pasteStart || sequence == pasteEnd) {
+        pasting = sequence == pasteStart;
+        droppingPaste = false;
+        pastedCarriageReturn = false;
+        reset();
+        return;
+    }
     int key = lookUp(sequence);
     if (key != 0) pushKeyValue(key);
     reset();  // an unknown sequence is swallowed whole
@@ -279,19 +315,29 @@ void KeyDecoder::addSequence(const std::string& bytes, int scanCode) {
 
 // ---- The key queue -------------------------------------------------------------------
 
-void KeyDecoder::putBack(const std::string& key) {
-    if (!key.empty() && keys.size() < maxKeys) keys.push_back(key);
+void KeyDecoder::putBack(const std::string& key, bool pasted) {
+    if (!key.empty() && keys.size() < maxKeys) keys.push_back({key, pasted});
 }
 
-void KeyDecoder::pushCharacter(int code) {
-    if (keys.size() < maxKeys) keys.emplace_back(1, static_cast<char>(code));
+// A pasted block is text: its characters, Tabs and line ends are kept, and
+// every other key (Esc, Backspace, a cursor key) is dropped from it.
+void KeyDecoder::pushKey(std::string text) {
+    if (keys.size() >= maxKeys) return;
+    if (pasting) {
+        if (droppingPaste) return;
+        if (text.size() != 1) return;
+        unsigned char code = static_cast<unsigned char>(text[0]);
+        if (code < 32 && code != 9 && code != 13) return;
+    }
+    keys.push_back({std::move(text), pasting});
 }
+
+void KeyDecoder::pushCharacter(int code) { pushKey(std::string(1, static_cast<char>(code))); }
 
 void KeyDecoder::pushScanCode(int scanCode) {
-    if (keys.size() >= maxKeys) return;
     std::string key(1, '\0');
     key += static_cast<char>(scanCode);
-    keys.push_back(key);
+    pushKey(std::move(key));
 }
 
 void KeyDecoder::pushKeyValue(int value) {
@@ -299,15 +345,36 @@ void KeyDecoder::pushKeyValue(int value) {
     else pushCharacter(value);
 }
 
-bool KeyDecoder::hasKey() const { return !keys.empty(); }
+std::size_t KeyDecoder::firstVisibleKey() const {
+    if (!typedOnly) return 0;
+    std::size_t index = 0;
+    while (index < keys.size() && keys[index].pasted) ++index;
+    return index;
+}
 
-std::string KeyDecoder::peekKey() const { return keys.empty() ? std::string() : keys.front(); }
+bool KeyDecoder::hasKey() const { return firstVisibleKey() < keys.size(); }
+
+std::string KeyDecoder::peekKey() const {
+    std::size_t index = firstVisibleKey();
+    return index < keys.size() ? keys[index].text : std::string();
+}
+
+bool KeyDecoder::peekIsPasted() const {
+    std::size_t index = firstVisibleKey();
+    return index < keys.size() && keys[index].pasted;
+}
 
 std::string KeyDecoder::takeKey() {
-    if (keys.empty()) return std::string();
-    std::string key = keys.front();
-    keys.pop_front();
+    std::size_t index = firstVisibleKey();
+    if (index >= keys.size()) return std::string();
+    std::string key = std::move(keys[index].text);
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(index));
     return key;
+}
+
+void KeyDecoder::dropRestOfPaste() {
+    while (!keys.empty() && keys.front().pasted) keys.pop_front();
+    if (pasting) droppingPaste = true;
 }
 
 std::size_t KeyDecoder::keyCount() const { return keys.size(); }
@@ -321,5 +388,6 @@ void KeyDecoder::reset() {
 void KeyDecoder::clear() {
     keys.clear();
     reset();
+    pasting = droppingPaste = pastedCarriageReturn = false;
     utf8 = Utf8Decoder();
 }

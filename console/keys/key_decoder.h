@@ -1,6 +1,7 @@
 // The key decoder: turns the bytes a POSIX terminal sends into the key texts
 // that pollKey returns (one CP437 character, or "\0" and a PC scan code),
-// escape sequences, UTF-8 and torn reads included.
+// escape sequences, UTF-8, torn reads and bracketed paste included; keys
+// read back later are decoded as of when they were typed.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +25,13 @@ public:
     // to the queue. A pending sequence that has timed out by nowMs is
     // resolved first.
     void feed(const char* bytes, std::size_t count, long long nowMs);
+    // Bytes read earlier, at whenMs, and decoded only now (keys a command
+    // left unread): they join only bytes that came within the timeout of
+    // them. pasted says they were pasted text; their paste markers are gone.
+    void feedRecorded(const char* bytes, std::size_t count, long long whenMs, bool pasted);
+    // Resolves a pending Esc or sequence at once, as its timeout would: keys
+    // that are old cannot be waiting for more of themselves.
+    void settle();
     // A pending Esc or unfinished sequence whose last byte is at least the
     // timeout old is resolved: a lone Esc gives 27, Esc O and Esc P give
     // Alt+O and Alt+P, other partial sequences are dropped.
@@ -39,10 +47,23 @@ public:
     bool hasKey() const;
     std::string peekKey() const;  // oldest key text, empty if none
     std::string takeKey();        // removes and returns it, empty if none
+    bool peekIsPasted() const;    // the oldest key came in a paste
     std::size_t keyCount() const;
     // Puts a key text back at the end of the queue, as if it had just been
     // decoded (keys held for a command that never asked for them).
-    void putBack(const std::string& key);
+    void putBack(const std::string& key, bool pasted = false);
+    // While on, hasKey, peekKey and takeKey see typed keys only: pasted
+    // ones keep their places in the queue for a later reader.
+    void setTypedKeysOnly(bool on) { typedOnly = on; }
+    // Drops the pasted keys at the front of the queue and, if a paste is
+    // still coming in, the rest of it up to its end marker.
+    void dropRestOfPaste();
+    bool isPasting() const { return pasting; }
+    // Whether a paste is open, as a stream that went past the decoder found.
+    void setPasting(bool on) {
+        pasting = on;
+        droppingPaste = false;
+    }
     // Forgets the waiting keys and any pending sequence; the terminfo
     // strings stay, as they describe the terminal.
     void clear();
@@ -76,7 +97,14 @@ private:
     void pushKeyValue(int value);
     void reset();
 
-    std::deque<std::string> keys;
+    struct QueuedKey {
+        std::string text;
+        bool pasted;
+    };
+    std::size_t firstVisibleKey() const;  // index of the key takeKey would take
+    void pushKey(std::string text);
+
+    std::deque<QueuedKey> keys;
     std::vector<std::pair<std::string, int>> extraSequences;
 
     Stage stage = Stage::Idle;
@@ -84,4 +112,11 @@ private:
     bool overlong = false;      // the sequence outgrew its cap and is being skipped
     long long lastByteMs = 0;   // when the pending sequence last grew
     Utf8Decoder utf8;
+    // Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ keys are text.
+    bool pasting = false;
+    bool droppingPaste = false;
+    bool pastedCarriageReturn = false;  // CR LF in a paste is one line end
+    long long lastFeedMs = 0;
+    bool recorded = false;  // inside feedRecorded
+    bool typedOnly = false;
 };

@@ -1,5 +1,6 @@
 // The key decoder: bytes from a terminal in, pollKey's key texts out, whole
-// and torn, with the Esc timeout, terminfo strings and a bounded queue.
+// and torn, with the Esc timeout, terminfo strings and a bounded queue; keys
+// read back later decoded as of when they were typed; pasted text marked.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -342,6 +343,120 @@ TEST(KeyDecoder, KeyStormNeverBreaksTheDecoder) {
     drain(decoder);
     decoder.feed("\x1b[Ax", 4, now + 1000);
     EXPECT_EQ(show(drain(decoder)), show({sc(72), ch('x')}));
+}
+
+// ---- Keys read back later, and pasted text ----------------------------------------
+
+// One read: live bytes at a time, or bytes decoded later as of that time.
+struct Feed {
+    enum Kind { Live, RecordedTyped, RecordedPasted } kind;
+    std::string bytes;
+    long long timeMs;
+};
+
+struct TimedCase {
+    const char* name;
+    std::vector<Feed> feeds;
+    bool settle;         // then settled, as after the keys read back
+    Keys keys;
+    std::string pasted;  // one letter a key: p pasted, t typed
+};
+
+// The keys with their paste marks, from the queue as it stands.
+std::pair<std::string, std::string> keysAndMarks(KeyDecoder& decoder) {
+    Keys keys;
+    std::string marks;
+    while (decoder.hasKey()) {
+        marks += decoder.peekIsPasted() ? 'p' : 't';
+        keys.push_back(decoder.takeKey());
+    }
+    return {show(keys), marks};
+}
+
+const std::vector<TimedCase>& timedCases() {
+    static const std::vector<TimedCase> table = {
+        // Read back: a lone Esc is a whole key; bytes typed apart never join.
+        {"recorded lone Esc is a key at once", {{Feed::RecordedTyped, "\x1b", 100}}, true, {ch(27)}, "t"},
+        {"recorded Esc then x typed apart", {{Feed::RecordedTyped, "\x1b", 100}, {Feed::RecordedTyped, "x", 600}},
+         true, {ch(27), ch('x')}, "tt"},
+        {"recorded Alt-x read at once", {{Feed::RecordedTyped, "\x1bx", 100}}, true, {sc(45)}, "t"},
+        {"recorded torn sequence joins", {{Feed::RecordedTyped, "\x1b[", 100}, {Feed::RecordedTyped, "A", 110}},
+         true, {sc(72)}, "t"},
+        {"recorded Esc ends before Enter", {{Feed::RecordedTyped, "\x1b", 100}, {Feed::RecordedTyped, "\r", 140}},
+         true, {ch(27), ch(13)}, "tt"},
+        {"recorded half sequence settles to nothing", {{Feed::RecordedTyped, "a\x1b[1;", 100}}, true, {ch('a')}, "t"},
+        {"unsettled Esc still waits", {{Feed::RecordedTyped, "\x1b", 100}}, false, {}, ""},
+        // Pasted text: the markers go, the text is marked, only text stays.
+        {"paste marked", {{Feed::Live, "a\x1b[200~bc\r\x1b[201~d", 0}}, true,
+         {ch('a'), ch('b'), ch('c'), ch(13), ch('d')}, "tpppt"},
+        {"paste over reads", {{Feed::Live, "\x1b[200~b", 0}, {Feed::Live, "c\x1b[201", 10}, {Feed::Live, "~d", 20}},
+         true, {ch('b'), ch('c'), ch('d')}, "ppt"},
+        {"paste CR LF is one line end", {{Feed::Live, "\x1b[200~a\r\nb\n\nc\r\x1b[201~", 0}}, true,
+         {ch('a'), ch(13), ch('b'), ch(13), ch(13), ch('c'), ch(13)}, "ppppppp"},
+        {"paste keeps Tab, drops other controls and keys",
+         {{Feed::Live, "\x1b[200~a\tb\x1b\x7f\x03\x1b[A\x1bxc\x1b[201~", 0}}, true,
+         {ch('a'), ch(9), ch('b'), ch('c')}, "pppp"},
+        {"typed CR LF stays two Enters", {{Feed::Live, "\r\n", 0}}, true, {ch(13), ch(13)}, "tt"},
+        {"paste without its end ends after silence",
+         {{Feed::Live, "\x1b[200~a", 0}, {Feed::Live, "b", 100}, {Feed::Live, "c", 5000}}, true,
+         {ch('a'), ch('b'), ch('c')}, "ppt"},
+        {"recorded paste is marked", {{Feed::RecordedPasted, "ab\r", 100}, {Feed::RecordedTyped, "c", 200}}, true,
+         {ch('a'), ch('b'), ch(13), ch('c')}, "pppt"},
+        {"recorded bytes keep out of a live paste",
+         {{Feed::Live, "\x1b[200~a", 0}, {Feed::RecordedTyped, "x", 5}, {Feed::Live, "b\x1b[201~c", 10}}, true,
+         {ch('a'), ch('x'), ch('b'), ch('c')}, "ptpt"},
+    };
+    return table;
+}
+
+TEST(KeyDecoder, RecordedKeysAndPastedText) {
+    for (const TimedCase& c : timedCases()) {
+        KeyDecoder decoder;
+        for (const Feed& feed : c.feeds) {
+            if (feed.kind == Feed::Live)
+                decoder.feed(feed.bytes.data(), feed.bytes.size(), feed.timeMs);
+            else
+                decoder.feedRecorded(feed.bytes.data(), feed.bytes.size(), feed.timeMs,
+                                     feed.kind == Feed::RecordedPasted);
+        }
+        if (c.settle) decoder.settle();
+        auto [keys, marks] = keysAndMarks(decoder);
+        EXPECT_EQ(keys, show(c.keys)) << c.name;
+        EXPECT_EQ(marks, c.pasted) << c.name;
+    }
+}
+
+TEST(KeyDecoder, TypedKeysOnlyLeavesPastedKeysInPlace) {
+    KeyDecoder decoder;
+    const std::string input = "\x1b[200~ab\x1b[201~x\x1b[200~c\x1b[201~y";
+    decoder.feed(input.data(), input.size(), 0);
+    decoder.setTypedKeysOnly(true);
+    EXPECT_EQ(decoder.peekKey(), ch('x'));
+    EXPECT_FALSE(decoder.peekIsPasted());
+    EXPECT_EQ(decoder.takeKey(), ch('x'));
+    EXPECT_EQ(decoder.takeKey(), ch('y'));
+    EXPECT_FALSE(decoder.hasKey());
+    decoder.setTypedKeysOnly(false);
+    auto [keys, marks] = keysAndMarks(decoder);
+    EXPECT_EQ(keys, show({ch('a'), ch('b'), ch('c')}));
+    EXPECT_EQ(marks, "ppp");
+}
+
+TEST(KeyDecoder, DroppingTheRestOfAPasteLastsToItsEnd) {
+    KeyDecoder decoder;
+    const std::string start = "\x1b[200~abc", middle = "de\rf", end = "g\x1b[201~h",
+                      next = "\x1b[200~i\x1b[201~";
+    decoder.feed(start.data(), start.size(), 0);
+    decoder.takeKey();
+    decoder.dropRestOfPaste();
+    EXPECT_FALSE(decoder.hasKey());
+    decoder.feed(middle.data(), middle.size(), 10);  // still the same paste
+    EXPECT_FALSE(decoder.hasKey());
+    decoder.feed(end.data(), end.size(), 20);
+    decoder.feed(next.data(), next.size(), 30);  // the next paste is not dropped
+    auto [keys, marks] = keysAndMarks(decoder);
+    EXPECT_EQ(keys, show({ch('h'), ch('i')}));
+    EXPECT_EQ(marks, "tp");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,35 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
                        std::vector<char*>& envp);
 
 // ---- What passes besides the output (type_ahead.cpp, folder_handback.cpp,
-// stopped_processes.cpp) ----------------------------------------------------------
-void recoverTypeAhead(int slaveDescriptor, long long lastKeysWritten);
+// stopped_processes.cpp, terminal_readers.cpp) -------------------------------------
+
+// Bytes on their way to a command, or written to it: what they are and when
+// they were read from the keyboard, so that what the command leaves unread
+// comes back as the keys they were (the emulator's replies are no keys).
+enum class InputKind : unsigned char { Typed, Pasted, Reply };
+struct InputPiece {
+    std::string bytes;
+    InputKind kind = InputKind::Typed;
+    long long timeMs = 0;    // when it was read from the keyboard
+    bool wholeKeys = false;  // it ends at the end of a key (keys zerak had decoded)
+};
+// What was written to the command, newest last, kept to about what its
+// terminal's queue can hold.
+struct InputRecord {
+    std::deque<InputPiece> pieces;
+    std::size_t bytes = 0;
+    void add(const InputPiece& piece);
+};
+
+// Reads back what the command left unread on its terminal (written lists what
+// went to it) and gives the keys among it to the key decoder, each as of when
+// it was typed; the emulator's replies among it are dropped.
+void recoverTypeAhead(int slaveDescriptor, long long lastKeysWritten, const InputRecord& written);
+// Decodes pieces that were never written (held up behind held keys).
+void decodeUnsentPieces(const std::deque<InputPiece>& pieces);
+// Whether a process under the interpreter waits in a read of the terminal
+// named slaveName. False when it cannot be told.
+bool commandReadsTerminal(pid_t interpreter, const char* slaveName);
 void takeOnFolder(int reportDescriptor);
 bool typedASignalKey(const char* bytes, size_t length);
 void continueStoppedProcesses(pid_t group);

@@ -1,10 +1,11 @@
 // One command's run: the interpreter started on a pseudo-terminal, then the
-// event loop that passes the user's keys to it, emulates its output into the
-// cells a frame at a time, and waits for it to end; then what it left unread
-// and the folder it finished in are taken back. Each step is a short function
-// over the run's one state.
+// event loop that passes the user's keys to it (those typed ahead once it
+// reads), emulates its output into the cells a frame at a time, and waits for
+// it to end; then what it left unread and the folder it finished in are taken
+// back. Each step is a short function over the run's one state.
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,7 +24,11 @@
 
 namespace {
 
-constexpr int heldKeysPollMilliseconds = 5;
+// Held keys wait for the command to read: it is looked at after this long,
+// then ever less often up to the longest interval, so that nothing spins
+// while a command that never reads runs.
+constexpr int readerCheckFirstMilliseconds = 5;
+constexpr int readerCheckLongestMilliseconds = 200;
 // In a flood of output, reading as fast as the command writes would mean a
 // wake-up and a read for every few hundred bytes. Once a frame has brought
 // this much, zerak rests between reads so that the output gathers and comes
@@ -38,13 +43,27 @@ struct CommandRun {
     CommandTerminal terminal;
     pid_t child = 0;
     // Keys zerak read before the command started are held until the command
-    // reads keys one by one (the line discipline made non-canonical): a
-    // command that never reads must not have them echoed onto its output.
-    std::vector<Text> heldKeys;
-    bool heldKeysGiven = false;
-    std::string keysToSend;
+    // reads: all at once when it reads keys one by one (the line discipline
+    // made non-canonical), a line at a time while one of its processes waits
+    // in a read of a line. A command that never reads must not have them
+    // echoed onto its output. Keys typed meanwhile queue behind them.
+    struct HeldKey {
+        Text key;
+        bool pasted;
+    };
+    std::vector<HeldKey> heldKeys;
+    std::size_t heldKeysGiven = 0;
+    long long nextReaderCheck = 0;
+    int readerCheckInterval = readerCheckFirstMilliseconds;
+    std::deque<InputPiece> keysToSend;
+    std::size_t bytesToSend = 0;
+    InputRecord written;
     bool keysSent = false;
     long long lastKeysWritten = 0;
+    // Paste markers that reach the command's keys: a paste begun while zerak
+    // read keys, or one the command asked for.
+    bool pasting = false;
+    bool commandTakesPaste = false;
     bool exited = false;
     bool frameDue = false;
     long long lastFrame = 0;
@@ -77,21 +96,69 @@ void startCommand(CommandRun& run, const std::string& interpreter, const Text& l
     closeRetiredCommandTerminal();
     prepareNextCommandTerminal();
 
+    setHostBracketedPaste(false);
     startEmulation(true);
-    while (keyDecoder().hasKey()) run.heldKeys.push_back(keyDecoder().takeKey());
-    run.heldKeysGiven = run.heldKeys.empty();
+    while (keyDecoder().hasKey()) {
+        bool pasted = keyDecoder().peekIsPasted();
+        run.heldKeys.push_back({keyDecoder().takeKey(), pasted});
+    }
+    run.pasting = keyDecoder().isPasting();
     run.lastKeysWritten = monotonicMilliseconds();
     run.lastFrame = monotonicMilliseconds();
+    run.nextReaderCheck = run.lastFrame + readerCheckFirstMilliseconds;
 }
 
-void giveHeldKeysOnceRaw(CommandRun& run) {
-    if (run.heldKeysGiven) return;
-    struct termios modes{};
-    if (tcgetattr(run.terminal.slave, &modes) == 0 && !(modes.c_lflag & ICANON)) {
-        for (const Text& key : run.heldKeys) appendKeyForCommand(run.keysToSend, key);
-        run.heldKeysGiven = true;
-        run.keysSent = true;
+bool keysAreHeld(const CommandRun& run) { return run.heldKeysGiven < run.heldKeys.size(); }
+
+void queueForCommand(CommandRun& run, InputPiece piece) {
+    if (piece.bytes.empty() || run.bytesToSend >= pendingInputLimit) return;
+    run.bytesToSend += piece.bytes.size();
+    run.keysToSend.push_back(std::move(piece));
+}
+
+// Held keys in pieces of one kind; a key with an escape in it ends its piece,
+// so that keys read back later do not join the keys after them.
+void giveHeldKeys(CommandRun& run, bool oneLine) {
+    std::deque<InputPiece> given;
+    long long now = monotonicMilliseconds();
+    while (keysAreHeld(run)) {
+        const CommandRun::HeldKey& held = run.heldKeys[run.heldKeysGiven++];
+        InputKind kind = held.pasted ? InputKind::Pasted : InputKind::Typed;
+        bool escapeBefore = !given.empty() && given.back().bytes.find('\033') != std::string::npos;
+        if (given.empty() || given.back().kind != kind || escapeBefore)
+            given.push_back({std::string(), kind, now, true});
+        appendKeyForCommand(given.back().bytes, held.key);
+        if (oneLine && held.key.size() == 1 && (held.key[0] == 13 || held.key[0] == 4)) break;
     }
+    // Ahead of the keys typed while they were held.
+    for (auto piece = given.rbegin(); piece != given.rend(); ++piece) {
+        run.bytesToSend += piece->bytes.size();
+        run.keysToSend.push_front(std::move(*piece));
+    }
+    run.keysSent = true;
+}
+
+// Held keys go once the command reads: a raw reader takes them all, a line
+// reader a line each time it waits for one with nothing left unread.
+void giveHeldKeysToAReader(CommandRun& run) {
+    if (!keysAreHeld(run)) return;
+    long long now = monotonicMilliseconds();
+    if (now < run.nextReaderCheck) return;
+    struct termios modes{};
+    if (tcgetattr(run.terminal.slave, &modes) != 0) return;
+    bool lineReader = (modes.c_lflag & ICANON) != 0;
+    int unread = 0;
+    bool reading = !lineReader || (ioctl(run.terminal.slave, FIONREAD, &unread) == 0 && unread == 0 &&
+                                   commandReadsTerminal(run.child, run.terminal.slaveName));
+    if (reading) {
+        giveHeldKeys(run, lineReader);
+        run.readerCheckInterval = readerCheckFirstMilliseconds;
+    } else if (run.readerCheckInterval < readerCheckLongestMilliseconds) {
+        run.readerCheckInterval *= 2;
+        if (run.readerCheckInterval > readerCheckLongestMilliseconds)
+            run.readerCheckInterval = readerCheckLongestMilliseconds;
+    }
+    run.nextReaderCheck = now + run.readerCheckInterval;
 }
 
 // Microseconds until the loop must look again (-1: only when woken): the
@@ -102,20 +169,73 @@ long long nextWait(const CommandRun& run, bool& resting) {
         long long left = (run.lastFrame + frameMilliseconds - monotonicMilliseconds()) * 1000;
         wait = left > 0 ? left : 0;
     }
-    if (!run.heldKeysGiven && (wait < 0 || wait > heldKeysPollMilliseconds * 1000))
-        wait = heldKeysPollMilliseconds * 1000;
+    if (keysAreHeld(run)) {
+        long long left = (run.nextReaderCheck - monotonicMilliseconds()) * 1000;
+        if (left < 0) left = 0;
+        if (wait < 0 || wait > left) wait = left;
+    }
     long long restLeft = run.restUntil - monotonicMicroseconds();
     resting = restLeft > 0;
     if (resting && (wait < 0 || wait > restLeft)) wait = restLeft;
     return wait;
 }
 
+// The keys of one read, in pieces of typed and pasted text. Paste markers
+// reach the command only when it asked for bracketed paste itself.
+void queueKeysRead(CommandRun& run, const char* bytes, size_t length, long long now) {
+    static const std::string markers[2] = {"\033[200~", "\033[201~"};
+    InputPiece piece{std::string(), run.pasting ? InputKind::Pasted : InputKind::Typed, now, false};
+    for (size_t i = 0; i < length;) {
+        int marker = -1;
+        for (int m = 0; m < 2; ++m) {
+            const std::string& candidate = markers[m];
+            bool here = length - i >= candidate.size() &&
+                        candidate.compare(0, candidate.size(), bytes + i, candidate.size()) == 0;
+            if (here) marker = m;
+        }
+        if (marker < 0) {
+            piece.bytes += bytes[i++];
+            continue;
+        }
+        if (run.commandTakesPaste) piece.bytes += markers[marker];
+        i += markers[marker].size();
+        run.pasting = marker == 0;
+        InputKind kind = run.pasting ? InputKind::Pasted : InputKind::Typed;
+        if (kind != piece.kind) {
+            queueForCommand(run, std::move(piece));
+            piece = {std::string(), kind, now, false};
+        }
+    }
+    queueForCommand(run, std::move(piece));
+}
+
+// While keys are held, a signal key (Ctrl-C) still goes to the command at
+// once; the line discipline takes it, so it is no key to queue or read back.
+size_t sendSignalKeysAhead(CommandRun& run, char* bytes, size_t length) {
+    struct termios modes{};
+    if (tcgetattr(run.terminal.slave, &modes) != 0 || !(modes.c_lflag & ISIG)) return length;
+    size_t kept = 0;
+    for (size_t i = 0; i < length; ++i) {
+        cc_t byte = static_cast<cc_t>(bytes[i]);
+        if (byte != 0 && (byte == modes.c_cc[VINTR] || byte == modes.c_cc[VQUIT] || byte == modes.c_cc[VSUSP])) {
+            ssize_t ignored = write(run.terminal.master, &bytes[i], 1);
+            (void)ignored;
+        } else {
+            bytes[kept++] = bytes[i];
+        }
+    }
+    return kept;
+}
+
 void readKeysForCommand(CommandRun& run) {
     ssize_t n = read(terminalInputDescriptor(), buffer, sizeof buffer);
     if (n > 0) {
-        if (run.keysToSend.size() < pendingInputLimit) run.keysToSend.append(buffer, static_cast<size_t>(n));
+        long long now = monotonicMilliseconds();
+        size_t length = static_cast<size_t>(n);
+        if (typedASignalKey(buffer, length)) continueStoppedProcesses(run.child);
+        if (keysAreHeld(run)) length = sendSignalKeysAhead(run, buffer, length);
+        queueKeysRead(run, buffer, length, now);
         run.keysSent = true;
-        if (typedASignalKey(buffer, static_cast<size_t>(n))) continueStoppedProcesses(run.child);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         hangUpAndLeave(SIGHUP);
     }
@@ -135,23 +255,46 @@ void readCommandOutput(CommandRun& run) {
         caughtUp = n < 2048;
     }
     if (run.bytesThisFrame >= floodBytesPerFrame) run.restUntil = monotonicMicroseconds() + floodRestMicroseconds;
+    bool takesPaste = commandAsksForBracketedPaste();
+    if (takesPaste != run.commandTakesPaste) {
+        run.commandTakesPaste = takesPaste;
+        setHostBracketedPaste(takesPaste);
+    }
 }
 
-void writeAll(int descriptor, std::string& pending) {
+// Writes what the descriptor takes of pending; what went is recorded as kind.
+// Returns false when the terminal is full: the rest goes with the next turn.
+bool writeRecorded(CommandRun& run, std::string& pending, InputKind kind, long long timeMs, bool wholeKeys) {
     while (!pending.empty()) {
-        ssize_t n = write(descriptor, pending.data(), pending.size());
-        if (n > 0) pending.erase(0, static_cast<size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;  // full: the rest goes with the next turn of the loop
+        ssize_t n = write(run.terminal.master, pending.data(), pending.size());
+        if (n > 0) {
+            size_t count = static_cast<size_t>(n);
+            run.written.add({pending.substr(0, count), kind, timeMs, wholeKeys && count == pending.size()});
+            pending.erase(0, count);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return false;
+        }
     }
+    return true;
 }
 
 void writeToCommand(CommandRun& run) {
-    if (!emulatorReplies().empty()) writeAll(run.terminal.master, emulatorReplies());
-    if (!run.keysToSend.empty()) {
-        writeAll(run.terminal.master, run.keysToSend);
-        run.lastKeysWritten = monotonicMilliseconds();
+    if (!emulatorReplies().empty())
+        writeRecorded(run, emulatorReplies(), InputKind::Reply, monotonicMilliseconds(), false);
+    if (keysAreHeld(run)) return;  // what was typed meanwhile waits behind them
+    bool wrote = false;
+    while (!run.keysToSend.empty()) {
+        InputPiece& piece = run.keysToSend.front();
+        size_t before = piece.bytes.size();
+        bool whole = writeRecorded(run, piece.bytes, piece.kind, piece.timeMs, piece.wholeKeys);
+        run.bytesToSend -= before - piece.bytes.size();
+        wrote = wrote || before != piece.bytes.size();
+        if (!whole) break;
+        run.keysToSend.pop_front();
     }
+    if (wrote) run.lastKeysWritten = monotonicMilliseconds();
 }
 
 // A child that ends or stops signals through the pipe; only then is it asked.
@@ -182,13 +325,21 @@ void finishCommand(CommandRun& run) {
     }
     runningCommandGroup = 0;
     stopEmulation();
-    // Back in the order they were typed: the held keys, what the command left
-    // unread, and what was still waiting to be written to it.
-    if (!run.heldKeysGiven)
-        for (const Text& key : run.heldKeys) keyDecoder().putBack(key);
-    if (run.keysSent) recoverTypeAhead(run.terminal.slave, run.lastKeysWritten);
-    if (!run.keysToSend.empty())
-        keyDecoder().feed(run.keysToSend.data(), run.keysToSend.size(), monotonicMilliseconds());
+    setHostBracketedPaste(true);
+    // Back in the order they were typed: what the command left unread, the
+    // held keys given but not yet written (they lead what waits to be
+    // written), the held keys not given, and what was typed meanwhile.
+    if (run.keysSent) recoverTypeAhead(run.terminal.slave, run.lastKeysWritten, run.written);
+    std::deque<InputPiece> givenUnwritten;
+    while (!run.keysToSend.empty() && run.keysToSend.front().wholeKeys) {
+        givenUnwritten.push_back(std::move(run.keysToSend.front()));
+        run.keysToSend.pop_front();
+    }
+    decodeUnsentPieces(givenUnwritten);
+    for (size_t i = run.heldKeysGiven; i < run.heldKeys.size(); ++i)
+        keyDecoder().putBack(run.heldKeys[i].key, run.heldKeys[i].pasted);
+    decodeUnsentPieces(run.keysToSend);
+    keyDecoder().setPasting(run.pasting);
     takeOnFolder(run.terminal.reportRead);
     retireCommandTerminal(run.terminal);  // the last one was closed once this command started
 }
@@ -200,11 +351,12 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
     CommandRun run;
     startCommand(run, interpreter, line, interactive);
     while (!run.exited) {
-        giveHeldKeysOnceRaw(run);
+        giveHeldKeysToAReader(run);
         bool resting = false;
         long long wait = nextWait(run, resting);
         short outputEvents = resting ? 0 : POLLIN;
-        short inputEvents = run.keysToSend.empty() && emulatorReplies().empty() ? 0 : POLLOUT;
+        bool keysToWrite = !run.keysToSend.empty() && !keysAreHeld(run);
+        short inputEvents = !keysToWrite && emulatorReplies().empty() ? 0 : POLLOUT;
         Readiness ready = waitForEvents(wait, run.terminal.master, static_cast<short>(outputEvents | inputEvents));
         if (ready.failed) break;
         if (ready.terminal) readKeysForCommand(run);

@@ -18,6 +18,9 @@ enum class TerminalKind {
 // Returns false (and says why on standard error) when it cannot.
 bool openTerminal(TerminalKind kind);
 int terminalInputDescriptor();
+// Bracketed paste on zerak's own terminal: on while zerak reads keys, so that
+// a paste is known as text; off while a command runs, unless it asks for it.
+void setHostBracketedPaste(bool on);
 // Rereads the terminal's size after SIGWINCH; repaints when it changed.
 void handleTerminalResize();
 

@@ -34,6 +34,9 @@ struct HostTerminal {
 
 HostTerminal host;
 
+const char bracketedPasteOn[] = "\033[?2004h";
+const char bracketedPasteOff[] = "\033[?2004l";
+
 void readCapabilities() {
     TerminalCapabilities capabilities = readTerminalCapabilities(host.outputDescriptor);
     if (capabilities.colours > 0) renderer.colours = capabilities.colours;
@@ -127,12 +130,21 @@ bool openTerminal(TerminalKind kind) {
         appendCursorMove(out, rows, 1);
         for (int i = 0; i < rows; ++i) out += '\n';
         out += "\033[H\033[2J";
+        out += bracketedPasteOn;
         sendToTerminal(out);
     }
     return true;
 }
 
 int terminalInputDescriptor() { return host.inputDescriptor; }
+
+void setHostBracketedPaste(bool on) {
+    if (host.kind != TerminalKind::Host) return;
+    // Off at once, before the command can be pasted to; on with the next frame,
+    // which is drawn before zerak waits for a key.
+    if (on) renderer.out += bracketedPasteOn;
+    else sendToTerminal(bracketedPasteOff);
+}
 
 void handleTerminalResize() {
     if (host.kind != TerminalKind::Host) return;
@@ -169,6 +181,7 @@ void restoreTerminal() {
         while (count > 0 && length < static_cast<int>(sizeof buffer) - 1) buffer[length++] = digits[--count];
     };
     add("\033[0m");
+    if (host.kind == TerminalKind::Host) add(bracketedPasteOff);
     add("\033[r");  // resetting the scroll region homes the cursor, so move it after
     int row = cursorRow();
     int column = cursorColumn();

@@ -1,0 +1,306 @@
+"""Keys around commands and pastes, end to end: Esc typed while a command runs,
+keys typed ahead for a command that reads lines, the emulator's own replies
+left unread, bracketed paste as text, and keys typed just as a command ends."""
+
+import os
+import time
+import unittest
+
+from harness import RawTerminal, Session, main, process_descendants
+
+PROMPT = "\u2550\u2550> "
+ABORTED = "* ABORTED *"
+
+# Asks its terminal for bracketed paste, says "ready", and reads raw until a
+# paste has ended (or a generous time has passed); what it got goes to a file,
+# in hex.
+PASTE_READER = r"""
+import os, select, sys, termios, time, tty
+out = sys.argv[1]
+saved = termios.tcgetattr(0)
+tty.setraw(0)
+os.write(1, b"\033[?2004hready\r\n")
+data = b""
+deadline = time.time() + 20
+while b"\033[201~" not in data and time.time() < deadline:
+    ready, _, _ = select.select([0], [], [], 0.2)
+    if ready:
+        data += os.read(0, 1024)
+os.write(1, b"\033[?2004l")
+termios.tcsetattr(0, termios.TCSANOW, saved)
+with open(out + ".part", "w") as f:
+    f.write(data.hex())
+os.rename(out + ".part", out)
+"""
+
+
+class KeysTest(unittest.TestCase):
+    def session(self, **options):
+        session = Session(**options)
+        self.addCleanup(session.close)
+        return session
+
+    def wait_for_process(self, s, name, timeout=10.0):
+        zerak = s.program_pid()
+        deadline = time.time() + timeout
+        while not any(command == name for _, command in process_descendants(zerak)):
+            if time.time() > deadline:
+                raise AssertionError("no %s under zerak; screen:\n%s" % (name, s.screen().dump()))
+            time.sleep(0.02)
+
+    def wait_for_no_process(self, s, name, timeout=10.0):
+        zerak = s.program_pid()
+        deadline = time.time() + timeout
+        while any(command == name for _, command in process_descendants(zerak)):
+            if time.time() > deadline:
+                raise AssertionError("%s still runs; screen:\n%s" % (name, s.screen().dump()))
+            time.sleep(0.02)
+
+    def wait_for_file(self, path, content, timeout=10.0):
+        deadline = time.time() + timeout
+        while True:
+            got = None
+            if os.path.exists(path):
+                with open(path) as f:
+                    got = f.read()
+            if got == content:
+                return
+            if time.time() > deadline:
+                raise AssertionError("%s holds %r, not %r" % (path, got, content))
+            time.sleep(0.02)
+
+    def paste(self, s, text):
+        """A paste as a terminal sends it: line ends as CR, with the paste
+        markers when the program asked for them."""
+        path = os.path.join(s.tmpdir, ".clip")
+        with open(path, "w") as f:
+            f.write(text)
+        s._tmux("load-buffer", "-b", "clip", path)
+        s._tmux("paste-buffer", "-p", "-d", "-b", "clip", "-t", "main")
+
+    def whole_screen(self, s):
+        screen = s.screen()
+        return [screen.text(row) for row in range(1, 26)]
+
+    # ---- Esc typed while a command runs ------------------------------------------
+
+    def test_esc_during_a_command_abandons_the_rest_of_the_entry(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("sleep 2,")
+        s.line("touch after")
+        self.wait_for_process(s, "sleep")
+        s.keys("Escape")
+        self.wait_for_no_process(s, "sleep")
+        screen = s.wait_for_prompt()
+        time.sleep(0.3)  # room for a wrongly run line to show
+        screen = s.wait_for_prompt()
+        self.assertFalse(os.path.exists(os.path.join(s.cwd, "after")), screen.dump())
+        self.assertFalse(any(ABORTED in screen.text(row) for row in range(1, 26)), screen.dump())
+
+    def test_esc_and_a_key_typed_apart_stay_two_keys(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("sleep 2")
+        self.wait_for_process(s, "sleep")
+        s.keys("Escape")
+        time.sleep(0.5)
+        s.type("x")
+        # The key check takes the Esc; the x is typed at the prompt.
+        screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "x"), what="the x at the prompt")
+        self.assertEqual(screen.text(25), (PROMPT + "x").ljust(80))
+        self.assertFalse(any(ABORTED in screen.text(row) for row in range(1, 26)), screen.dump())
+
+    # ---- Keys typed ahead of a command that reads lines ----------------------------
+
+    def test_a_pasted_command_gets_its_input_lines(self):
+        s = self.session()
+        s.wait_for_prompt()
+        self.paste(s, "cat > notes.txt\necho TYPED-FOR-CAT\n")
+        notes = os.path.join(s.cwd, "notes.txt")
+        self.wait_for_file(notes, "echo TYPED-FOR-CAT\n")
+        s.keys("C-d")
+        self.wait_for_no_process(s, "cat")
+        screen = s.wait_for_prompt()
+        time.sleep(0.3)
+        screen = s.wait_for_prompt()
+        with open(notes) as f:
+            self.assertEqual(f.read(), "echo TYPED-FOR-CAT\n")
+        rows = self.whole_screen(s)
+        self.assertNotIn("TYPED-FOR-CAT".ljust(80), rows, screen.dump())
+        self.assertNotIn("CHO-FOR-CAT", "".join(rows))
+        self.assertEqual(screen.text(25), PROMPT.ljust(80))
+
+    def test_read_gets_the_line_typed_ahead(self):
+        s = self.session()
+        s.wait_for_prompt()
+        # The line and the answer in one go: zerak has both before read starts.
+        s.type("read x; echo got=$x")
+        s.keys("Enter", "h", "e", "l", "l", "o", "Enter")
+        s.wait_for_text("got=hello")
+        screen = s.wait_for_prompt()
+        time.sleep(0.3)
+        screen = s.wait_for_prompt()
+        self.assertFalse(any("not found" in screen.text(row) for row in range(1, 26)), screen.dump())
+        self.assertEqual(screen.text(25), PROMPT.ljust(80))
+
+    def test_a_command_that_does_not_read_leaves_the_keys_for_the_prompt(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.type("sleep 0.5")
+        s.keys("Enter", "e", "c", "h", "o", "Space", "k", "e", "p", "t")
+        # The key check after the line takes typed keys: the e goes; the rest,
+        # never echoed by sleep's terminal, is at the prompt.
+        screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "cho kept"), what="the kept keys")
+        self.assertEqual(screen.text(25), (PROMPT + "cho kept").ljust(80))
+        self.assertFalse(any("cho kept" in screen.text(row) for row in range(1, 25)), screen.dump())
+
+    def test_ctrl_c_still_interrupts_while_keys_are_held(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.type("sleep 30")
+        s.keys("Enter", "a", "b", "c")
+        self.wait_for_process(s, "sleep")
+        s.keys("C-c")
+        self.wait_for_no_process(s, "sleep", timeout=5)
+        # The held keys come back: the key check takes the a.
+        screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "bc"), what="the held keys")
+        self.assertEqual(screen.text(25), (PROMPT + "bc").ljust(80))
+
+    # ---- The emulator's own replies ------------------------------------------------
+
+    def test_unread_cursor_position_reports_are_no_keys(self):
+        s = self.session()
+        s.wait_for_prompt()
+        runs = os.path.join(s.cwd, "runs")
+        # In a file: a bracket on the line would be a bracket group.
+        with open(os.path.join(s.cwd, "ask.sh"), "w") as f:
+            f.write("printf '\\033[H\\033[6n\\033[6n'; sleep 1; echo x >> runs\n")
+        for entry in range(3):
+            s.line("sh ask.sh")
+            self.wait_for_process(s, "sleep")
+            s.keys("Enter")
+            self.wait_for_no_process(s, "sleep")
+            s.wait_for_prompt()
+        time.sleep(0.5)
+        s.wait_for_prompt()
+        with open(runs) as f:
+            self.assertEqual(f.read(), "x\n" * 3)
+
+    # ---- Paste --------------------------------------------------------------------
+
+    def test_a_pasted_script_runs_line_by_line(self):
+        s = self.session()
+        s.wait_for_prompt()
+        self.paste(s, "echo one\necho two\necho three\n")
+        s.wait_for_text("three")
+        screen = s.wait_for_prompt()
+        rows = self.whole_screen(s)
+        outputs = [row.rstrip() for row in rows if row.rstrip() in ("one", "two", "three")]
+        self.assertEqual(outputs, ["one", "two", "three"], screen.dump())
+        self.assertFalse(any("not found" in row for row in rows), screen.dump())
+
+    def test_a_pasted_line_longer_than_the_field_is_refused_whole(self):
+        s = self.session()
+        s.wait_for_prompt()
+        name = "n" * 95
+        line = "touch " + name  # 101 characters
+        self.assertEqual(len(line), 101)
+        self.paste(s, line + "\ntouch after\n")
+        time.sleep(0.5)
+        screen = s.wait_for_prompt()
+        self.assertEqual(screen.text(25), PROMPT.ljust(80))
+        self.assertEqual(sorted(n for n in os.listdir(s.cwd) if not n.startswith(".")), [])
+        # Typing goes on as ever.
+        s.line("touch typed")
+        self.wait_for_file(os.path.join(s.cwd, "typed"), "")
+        self.assertFalse(os.path.exists(os.path.join(s.cwd, "after")))
+
+    def test_a_refused_paste_beeps_once(self):
+        terminal = RawTerminal()
+        self.addCleanup(terminal.close)
+        # Bracketed paste is on while zerak reads keys.
+        terminal.read_until(b"\033[?2004h")
+        terminal.read_for(0.5)
+        terminal.output = b""
+        terminal.send(b"\033[200~touch " + b"n" * 95 + b"\rtouch after\r\033[201~")
+        terminal.read_for(1.0)
+        self.assertEqual(terminal.output.count(b"\a"), 1, terminal.output)
+        self.assertEqual([n for n in os.listdir(terminal.tmpdir) if not n.startswith(".")], [])
+
+    def test_bracketed_paste_is_off_while_a_command_runs(self):
+        terminal = RawTerminal()
+        self.addCleanup(terminal.close)
+        terminal.read_until(b"\033[?2004h")
+        terminal.read_for(0.3)
+        terminal.send(b"sleep 0.3\r")
+        during = terminal.read_until(b"\033[?2004l")
+        after = terminal.read_until(b"\033[?2004h")
+        self.assertNotIn(b"\033[?2004h", during)
+        self.assertIn(b"\033[?2004h", after)
+
+    def test_a_paste_while_a_command_runs_goes_to_the_command(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("cat > pasted.txt")
+        self.wait_for_process(s, "cat")
+        time.sleep(0.2)
+        self.paste(s, "hello\nworld\n")
+        path = os.path.join(s.cwd, "pasted.txt")
+        self.wait_for_file(path, "hello\nworld\n")
+        s.keys("C-d")
+        self.wait_for_no_process(s, "cat")
+        s.wait_for_prompt()
+
+    def test_a_command_that_asks_for_bracketed_paste_gets_it(self):
+        s = self.session()
+        s.wait_for_prompt()
+        with open(os.path.join(s.cwd, "p.py"), "w") as f:
+            f.write(PASTE_READER)
+        s.line("python3 p.py got")
+        # "ready" comes after the request in the same write: once it shows,
+        # the request has reached the terminal.
+        s.wait_for_text("ready")
+        self.paste(s, "hi there\n")
+        out = os.path.join(s.cwd, "got")
+        deadline = time.time() + 30
+        while not os.path.exists(out) and time.time() < deadline:
+            time.sleep(0.05)
+        with open(out) as f:
+            got = bytes.fromhex(f.read())
+        self.assertEqual(got, b"\033[200~hi there\r\033[201~")
+        s.wait_for_prompt()
+
+    def test_the_key_check_takes_no_pasted_text(self):
+        # The first line runs while the rest of the paste waits; the key check
+        # after it must not eat the first letter of the next pasted line.
+        s = self.session()
+        s.wait_for_prompt()
+        self.paste(s, "sleep 0.3\ntouch second\n")
+        self.wait_for_file(os.path.join(s.cwd, "second"), "")
+        s.wait_for_prompt()
+        self.assertFalse(os.path.exists(os.path.join(s.cwd, "econd")))
+
+    # ---- Keys typed just as a command ends ---------------------------------------
+
+    def test_keys_typed_around_a_commands_end_arrive_whole_and_in_order(self):
+        s = self.session()
+        s.wait_for_prompt()
+        tail = "abcdefghij"
+        for offset in range(30):
+            s.line("sleep 0.2")
+            time.sleep(0.12 + offset * 0.01)
+            s.type("zz" + tail)
+            # The key check takes at most the first key typed; the rest is at
+            # the prompt, whole and in order.
+            screen = s.wait_for(lambda sc: sc.text(25).rstrip().endswith(tail) and
+                                s.cursor()[:2] == (25, 5 + len(sc.text(25).rstrip()) - 4),
+                                what="the keys at offset %d" % offset)
+            field = screen.text(25)[4:].rstrip()
+            self.assertIn(field, ("z" + tail, "zz" + tail), "offset %d:\n%s" % (offset, screen.dump()))
+            s.keys("Escape")
+            s.wait_for(lambda sc: sc.text(25) == PROMPT.ljust(80), what="the emptied field")
+
+
+if __name__ == "__main__":
+    main()
