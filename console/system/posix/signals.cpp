@@ -35,6 +35,7 @@ void wakeWaits(int signalNumber) {
 }  // namespace
 
 void hangUpAndLeave(int signalNumber) {
+    hangUpHeldTerminals();
     pid_t group = runningCommandGroup;
     if (group > 0) {
         kill(-group, SIGHUP);
