@@ -29,6 +29,35 @@ POLL_CALLS = {"7", "271", "23", "270", "232", "281"}
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
+# Sanitizer reports of every program the tests start (zerak, zhelp, zcmd and
+# what they start) go to files here, not to a pane where nobody reads them;
+# the options of the sanitizer pass (ASAN_OPTIONS, UBSAN_OPTIONS) come along
+# through the "env -i" that starts zerak.
+SANITIZER_LOG_DIR = tempfile.mkdtemp(prefix="zerak-sanitizer-")
+
+
+def sanitizer_environment():
+    """ASAN_OPTIONS and UBSAN_OPTIONS as given, each logging into SANITIZER_LOG_DIR."""
+    log = "log_path=" + os.path.join(SANITIZER_LOG_DIR, "report")
+    return {name: ":".join(part for part in (os.environ.get(name, ""), log) if part)
+            for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}
+
+
+os.environ.update(sanitizer_environment())  # for programs a test starts directly
+
+
+def check_sanitizer_reports():
+    """Fails with the reports written since the last check (which it clears)."""
+    reports = []
+    for name in sorted(os.listdir(SANITIZER_LOG_DIR)):
+        path = os.path.join(SANITIZER_LOG_DIR, name)
+        with open(path, errors="replace") as f:
+            reports.append("%s:\n%s" % (name, f.read()))
+        os.unlink(path)
+    if reports:
+        raise AssertionError("sanitizer reports:\n" + "\n".join(reports))
+
+
 def _build_unicode_to_cp437():
     table = {}
     for code in range(256):
@@ -166,6 +195,7 @@ class Session:
             "SHELL": "/bin/sh",
             "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
         }
+        environment.update(sanitizer_environment())
         environment.update(env or {})
         self.env = environment
         if command is None:
@@ -196,6 +226,7 @@ class Session:
     def close(self):
         self._tmux("kill-server", check=False)
         shutil.rmtree(self.tmpdir, ignore_errors=True)
+        check_sanitizer_reports()
 
     def __enter__(self):
         return self
@@ -414,7 +445,16 @@ def shell_quote(text):
 
 
 def main():
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, exit=False)
+    passed = program.result.wasSuccessful()
+    # Reports of programs that outlived their test's check come last.
+    try:
+        check_sanitizer_reports()
+    except AssertionError as reports:
+        print(reports, file=sys.stderr)
+        passed = False
+    os.rmdir(SANITIZER_LOG_DIR)
+    sys.exit(0 if passed else 1)
 
 
 class RawTerminal:
@@ -432,6 +472,7 @@ class RawTerminal:
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm-256color", "SHELL": "/bin/sh",
             "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
         }
+        environment.update(sanitizer_environment())
         environment.update(env or {})
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
@@ -482,3 +523,4 @@ class RawTerminal:
             pass
         os.close(self.fd)
         shutil.rmtree(self.tmpdir, ignore_errors=True)
+        check_sanitizer_reports()
