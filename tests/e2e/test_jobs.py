@@ -112,6 +112,28 @@ class JobsTest(unittest.TestCase):
                 finally:
                     s.close()
 
+    # An empty line starts the interactive shell, whose jobs have process
+    # groups of their own: one left running when it exits lives on, and is
+    # hung up at zerak's end with the rest of that terminal's session.
+    def test_a_job_left_by_the_interactive_shell(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("[]")
+        s.wait_for(lambda sc: any(sc.text(r).rstrip() in ("$", "#") for r in range(1, 26)), what="sh's prompt")
+        s.line("sleep 303 &")
+        self.assertTrue(wait_until(lambda: find_sleep(303, s.cwd)), "no sleep")
+        pid = find_sleep(303, s.cwd)
+        self.end_at_cleanup(pid)
+        s.line("exit")
+        s.wait_for_prompt()
+        s.line("echo next line")
+        s.wait_for_text("next line", row=23)
+        s.wait_for_prompt()
+        self.assertTrue(process_alive(pid), "the job did not outlive the shell")
+        s.line("/X")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertTrue(wait_until(lambda: not process_alive(pid)), "the job still runs after zerak's end")
+
     # What a job writes after its line is dropped, however much: it must not
     # show on a later screen, nor block the job, nor stop it (SIGTTOU, even
     # with tostop set) or hang it up.
