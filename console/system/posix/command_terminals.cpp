@@ -72,7 +72,7 @@ void closeRetiredCommandTerminal() {
     close(retiredTerminal.slave);
     retiredTerminal.slave = -1;
     struct pollfd master = {retiredTerminal.master, 0, 0};
-    if (retiredTerminal.session > 0 && poll(&master, 1, 0) == 0) {
+    if (retiredTerminal.session > 0 && poll(&master, 1, 0) >= 0 && !(master.revents & POLLHUP)) {
         holdTerminal(retiredTerminal.master, retiredTerminal.session);
         retiredTerminal.master = -1;
     }
