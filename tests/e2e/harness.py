@@ -47,7 +47,8 @@ os.environ.update(sanitizer_environment())  # for programs a test starts directl
 
 
 def check_sanitizer_reports():
-    """Fails with the reports written since the last check (which it clears)."""
+    """Fails with the reports written since the last check (which it clears).
+    main() checks after every test, and once more at the end."""
     reports = []
     for name in sorted(os.listdir(SANITIZER_LOG_DIR)):
         path = os.path.join(SANITIZER_LOG_DIR, name)
@@ -193,9 +194,9 @@ class Session:
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
             "SHELL": "/bin/sh",
+            **sanitizer_environment(),
             "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
         }
-        environment.update(sanitizer_environment())
         environment.update(env or {})
         self.env = environment
         if command is None:
@@ -226,7 +227,6 @@ class Session:
     def close(self):
         self._tmux("kill-server", check=False)
         shutil.rmtree(self.tmpdir, ignore_errors=True)
-        check_sanitizer_reports()
 
     def __enter__(self):
         return self
@@ -444,8 +444,21 @@ def shell_quote(text):
     return "'" + str(text).replace("'", "'\\''") + "'"
 
 
+class SanitizerCheckedResult(unittest.TextTestResult):
+    """Fails a test, once its sessions are closed, with the sanitizer reports
+    written while it ran."""
+
+    def stopTest(self, test):
+        try:
+            check_sanitizer_reports()
+        except AssertionError:
+            self.addFailure(test, sys.exc_info())
+        super().stopTest(test)
+
+
 def main():
-    program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, exit=False)
+    runner = unittest.TextTestRunner(resultclass=SanitizerCheckedResult, verbosity=2)
+    program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], testRunner=runner, exit=False)
     passed = program.result.wasSuccessful()
     # Reports of programs that outlived their test's check come last.
     try:
@@ -470,9 +483,9 @@ class RawTerminal:
         environment = {
             "PATH": BIN_DIR + ":/usr/local/bin:/usr/bin:/bin", "HOME": self.tmpdir,
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm-256color", "SHELL": "/bin/sh",
+            **sanitizer_environment(),
             "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
         }
-        environment.update(sanitizer_environment())
         environment.update(env or {})
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
@@ -523,4 +536,3 @@ class RawTerminal:
             pass
         os.close(self.fd)
         shutil.rmtree(self.tmpdir, ignore_errors=True)
-        check_sanitizer_reports()

@@ -1,7 +1,6 @@
-// Starting the interpreter: the file COMSPEC names, looked up once; its
-// environment (zerak's folder on the path, the terminal type, where to report
-// its folder), the spawn on the command's pseudo-terminal, and the error
-// numbers for the failures to start it.
+// Starting the interpreter: its environment (zerak's folder on the path, the
+// terminal type, where to report its folder), the spawn on the command's
+// pseudo-terminal, and the error numbers for the failures to start it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -76,8 +75,8 @@ int findInterpreter(const std::string& name, std::string& path) {
     }
 }
 
-// COMSPEC's file, looked up when it is first read and kept: neither a cd nor
-// a program of the same name in the folder a line ends in changes it.
+// The file COMSPEC names, looked up when it is first read and kept: neither
+// a cd nor a program of the same name in the folder a line ends in changes it.
 const std::string& interpreterFile(const char* named) {
     static std::string lastNamed, lastPath;
     static int lastError = 0;
