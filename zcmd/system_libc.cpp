@@ -1,12 +1,12 @@
 // zcmd's system calls through the C library: musl where it is present, the
 // system's C library otherwise. Only C headers, so that it builds on musl's.
 #include <fcntl.h>
-#include <signal.h>
-#include <termios.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 

@@ -61,14 +61,6 @@ void sleepMilliseconds(long long milliseconds);
 void serviceTones();
 int millisecondsUntilNextToneIsDue();  // -1 when nothing is queued
 
-// ---- Commands ------------------------------------------------------------------------
-
-// zerak's own file, looked up once: it does not move while zerak runs.
-const std::string& executablePath();
-// Closes the pseudo-terminal of the last command, if it is still open; one
-// that something the command left behind still holds is held instead.
-void closeRetiredCommandTerminal();
-
 // ---- Held terminals (held_terminals.cpp) -------------------------------------------
 
 struct pollfd;
@@ -82,3 +74,10 @@ void serviceHeldTerminals(const struct pollfd* slots, int count);
 // Hangs up what still runs in the held terminals' sessions and closes them.
 // Safe in a signal handler.
 void hangUpHeldTerminals();
+
+// ---- Commands ------------------------------------------------------------------------
+
+// zerak's own file, looked up once: it does not move while zerak runs.
+const std::string& executablePath();
+// Closes the pseudo-terminal of the last command, if it is still open.
+void closeRetiredCommandTerminal();
