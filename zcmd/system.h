@@ -23,6 +23,13 @@ bool descriptorIsOpen(int fd);
 int close(int fd);
 int duplicate(int from, int to);  // to becomes a copy of from, kept across exec
 int openForWriting(const char* path);  // a new descriptor, closed on exec
+// True when this process leads its session (zerak starts zcmd so).
+bool leadsSession();
+// zcmd's own file, written into buffer; its length, or -errno.
+long ownPath(char* buffer, size_t size);
+// Hands the controlling terminal's foreground over to a process group of
+// this process's own, which is empty once it has ended.
+void takeTerminalForeground();
 [[noreturn]] void exit(int status);
 
 }  // namespace sys

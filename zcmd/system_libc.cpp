@@ -2,9 +2,11 @@
 // system's C library otherwise. Only C headers, so that it builds on musl's.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -47,6 +49,25 @@ int close(int fd) { return static_cast<int>(orError(::close(fd))); }
 int duplicate(int from, int to) { return static_cast<int>(orError(dup2(from, to))); }
 
 int openForWriting(const char* path) { return static_cast<int>(orError(open(path, O_WRONLY | O_CLOEXEC))); }
+
+bool leadsSession() { return getsid(0) == getpid(); }
+
+long ownPath(char* buffer, size_t size) {
+    ssize_t length = readlink("/proc/self/exe", buffer, size - 1);
+    if (length < 0) return -errno;
+    buffer[length] = '\0';
+    return length;
+}
+
+void takeTerminalForeground() {
+    int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) return;
+    // A process group of its own is not in the foreground yet: the switch
+    // would stop it with SIGTTOU.
+    signal(SIGTTOU, SIG_IGN);
+    if (setpgid(0, 0) == 0) tcsetpgrp(terminal, getpid());
+    ::close(terminal);
+}
 
 void exit(int status) { _exit(status); }
 

@@ -221,6 +221,21 @@ int hideStartUpWarning() {
     return keeper;
 }
 
+// A background job (&) runs in the shell's process group, which is the
+// terminal's foreground. When the shell ends, leading the terminal's session,
+// the kernel hangs that group up: the job would die with its line, before
+// nohup or setsid had even acted. So a line that may start one ends with
+// "zcmd --leave-foreground", which moves the foreground to a group of its own
+// that is empty once it has ended; the hang-up then reaches nobody. Lines
+// without an "&" do without it: they start no job that outlives them.
+constexpr const char* leaveForegroundOption = "--leave-foreground";
+
+bool mayStartBackgroundJob(const char* line) {
+    for (; *line != '\0'; ++line)
+        if (*line == '&') return true;
+    return false;
+}
+
 // The line goes to sh as an argument and runs through eval, so no byte of it
 // becomes part of the script; it is taken out of the positional parameters
 // first, so that $1 in the line means what it means at any prompt. cd alone
@@ -237,10 +252,14 @@ int hideStartUpWarning() {
         script.add(k);
         script.add(">&-\n");
     }
+    static char self[pathLimit];
+    bool leaveForeground =
+        mayStartBackgroundJob(line) && sys::leadsSession() && sys::ownPath(self, sizeof self) > 0;
     script.add("cd() { if [ \"$#\" -eq 0 ]; then pwd; else command cd \"$@\"; fi; }\n"
                "__zerak_line=$1\nshift\n");
+    if (leaveForeground) script.add("__zerak_self=$1\nshift\n");
     int fd = folderReportDescriptor();
-    if (fd == -1) {
+    if (fd == -1 && !leaveForeground) {
         script.add("eval \"$__zerak_line\"\n");
     } else {
         char n = static_cast<char>('0' + fd);
@@ -251,17 +270,29 @@ int hideStartUpWarning() {
         // The commands of the line run with the descriptor closed, so that
         // none of them (a background job above all) holds zerak's pipe open.
         script.add("trap '__zerak_status=$?; ");
-        script.add(folderReportCommand);
-        script.add(" >&");
-        script.add(n);
-        script.add(" 2>/dev/null; exit $__zerak_status' EXIT\n"
+        if (leaveForeground) {
+            script.add("\"$__zerak_self\" ");
+            script.add(leaveForegroundOption);
+            script.add(" 2>/dev/null; ");
+        }
+        if (fd != -1) {
+            script.add(folderReportCommand);
+            script.add(" >&");
+            script.add(n);
+            script.add(" 2>/dev/null; ");
+        }
+        script.add("exit $__zerak_status' EXIT\n"
                    "trap 'exit 130' INT\ntrap 'exit 131' QUIT\ntrap 'exit 143' TERM\n");
-        script.add("{ eval \"$__zerak_line\"; } ");
-        script.add(n);
-        script.add(">&-\n");
+        script.add("{ eval \"$__zerak_line\"; }");
+        if (fd != -1) {
+            script.add(' ');
+            script.add(n);
+            script.add(">&-");
+        }
+        script.add('\n');
     }
-    char* const args[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data,
-                          const_cast<char*>("zcmd"), const_cast<char*>(line), nullptr};
+    char* const args[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data, const_cast<char*>("zcmd"),
+                          const_cast<char*>(line), leaveForeground ? self : nullptr, nullptr};
     int error = sys::execve("/bin/sh", args, environment);
     if (keeper != -1) sys::duplicate(keeper, 2);  // so that the failure is seen
     failToStart("/bin/sh", error);
@@ -354,6 +385,10 @@ int runZcmd(int argc, char** argv, char** environmentGiven) {
     if (argc < 2) runInteractiveShell();
     int status = 0;
     if (answerInformationOption(argv[1], status)) return status;
+    if (sameText(argv[1], leaveForegroundOption)) {
+        sys::takeTerminalForeground();
+        return 0;
+    }
     if (!sameText(argv[1], "/C") && !sameText(argv[1], "/c")) {
         writeError("usage: zcmd [/C command line]\n");
         return 2;

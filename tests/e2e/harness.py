@@ -29,6 +29,36 @@ POLL_CALLS = {"7", "271", "23", "270", "232", "281"}
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
+# Sanitizer reports of every program the tests start (zerak, zhelp, zcmd and
+# what they start) go to files here, not to a pane where nobody reads them;
+# the options of the sanitizer pass (ASAN_OPTIONS, UBSAN_OPTIONS) come along
+# through the "env -i" that starts zerak.
+SANITIZER_LOG_DIR = tempfile.mkdtemp(prefix="zerak-sanitizer-")
+
+
+def sanitizer_environment():
+    """ASAN_OPTIONS and UBSAN_OPTIONS as given, each logging into SANITIZER_LOG_DIR."""
+    log = "log_path=" + os.path.join(SANITIZER_LOG_DIR, "report")
+    return {name: ":".join(part for part in (os.environ.get(name, ""), log) if part)
+            for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}
+
+
+os.environ.update(sanitizer_environment())  # for programs a test starts directly
+
+
+def check_sanitizer_reports():
+    """Fails with the reports written since the last check (which it clears).
+    main() checks after every test, and once more at the end."""
+    reports = []
+    for name in sorted(os.listdir(SANITIZER_LOG_DIR)):
+        path = os.path.join(SANITIZER_LOG_DIR, name)
+        with open(path, errors="replace") as f:
+            reports.append("%s:\n%s" % (name, f.read()))
+        os.unlink(path)
+    if reports:
+        raise AssertionError("sanitizer reports:\n" + "\n".join(reports))
+
+
 def _build_unicode_to_cp437():
     table = {}
     for code in range(256):
@@ -164,6 +194,7 @@ class Session:
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
             "SHELL": "/bin/sh",
+            **sanitizer_environment(),
             "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
         }
         environment.update(env or {})
@@ -413,8 +444,30 @@ def shell_quote(text):
     return "'" + str(text).replace("'", "'\\''") + "'"
 
 
+class SanitizerCheckedResult(unittest.TextTestResult):
+    """Fails a test, once its sessions are closed, with the sanitizer reports
+    written while it ran."""
+
+    def stopTest(self, test):
+        try:
+            check_sanitizer_reports()
+        except AssertionError:
+            self.addFailure(test, sys.exc_info())
+        super().stopTest(test)
+
+
 def main():
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    runner = unittest.TextTestRunner(resultclass=SanitizerCheckedResult, verbosity=2)
+    program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], testRunner=runner, exit=False)
+    passed = program.result.wasSuccessful()
+    # Reports of programs that outlived their test's check come last.
+    try:
+        check_sanitizer_reports()
+    except AssertionError as reports:
+        print(reports, file=sys.stderr)
+        passed = False
+    os.rmdir(SANITIZER_LOG_DIR)
+    sys.exit(0 if passed else 1)
 
 
 class RawTerminal:
@@ -430,6 +483,7 @@ class RawTerminal:
         environment = {
             "PATH": BIN_DIR + ":/usr/local/bin:/usr/bin:/bin", "HOME": self.tmpdir,
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm-256color", "SHELL": "/bin/sh",
+            **sanitizer_environment(),
             "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
         }
         environment.update(env or {})

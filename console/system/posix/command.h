@@ -20,6 +20,7 @@ struct CommandTerminal {
     int master = -1, slave = -1;
     char slaveName[128] = "";
     int reportRead = -1, reportWrite = -1;
+    pid_t session = 0;  // the interpreter's, once started on it
 };
 
 // ---- The pool (command_terminals.cpp) -----------------------------------------

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,63 @@ std::string findExecutableFolder() {
 const std::string& executableFolder() {
     static std::string folder = findExecutableFolder();
     return folder;
+}
+
+// The folder zerak started in, taken before main: zerak changes its folder
+// as the lines it runs do, and a relative COMSPEC must not follow.
+const std::string startFolder = [] {
+    char folder[4096];
+    return getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
+}();
+
+std::string inStartFolder(const std::string& name) {
+    if (name.empty() || name[0] == '/' || startFolder.empty()) return name;
+    return startFolder == "/" ? "/" + name : startFolder + "/" + name;
+}
+
+// The interpreter's file, found as execvp finds a program: a name with a
+// slash as it stands, a bare name in the folders of PATH, in order. A file
+// there that cannot be run is passed over, as execvp does, but names the
+// error when nothing else is found. 0 or the errno for a bare name not found.
+int findInterpreter(const std::string& name, std::string& path) {
+    if (name.find('/') != std::string::npos) {
+        path = inStartFolder(name);
+        return 0;
+    }
+    const char* folders = getenv("PATH");
+    std::string list = folders ? folders : "/bin:/usr/bin";  // execvp's own default
+    int error = ENOENT;
+    for (size_t start = 0;;) {
+        size_t end = list.find(':', start);
+        std::string folder = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string candidate = inStartFolder((folder.empty() ? "." : folder) + "/" + name);
+        struct stat status{};
+        if (stat(candidate.c_str(), &status) == 0) {
+            if (S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+                path = candidate;
+                return 0;
+            }
+            error = EACCES;
+        }
+        if (end == std::string::npos) return error;
+        start = end + 1;
+    }
+}
+
+// The file COMSPEC names, looked up when it is first read and kept: neither
+// a cd nor a program of the same name in the folder a line ends in changes it.
+const std::string& interpreterFile(const char* named) {
+    static std::string lastNamed, lastPath;
+    static int lastError = 0;
+    static bool known = false;
+    if (!known || lastNamed != named) {
+        lastNamed = named;
+        lastPath.clear();
+        lastError = findInterpreter(lastNamed, lastPath);
+        known = true;
+    }
+    if (lastError != 0) failWithError(errorNumberForStart(lastError, named), "runCommand");
+    return lastPath;
 }
 
 }  // namespace
@@ -84,6 +142,7 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
     // Spawned rather than forked: no copy of zerak's pages for a process that
     // only execs. In a session of its own, whose controlling terminal is the
     // pseudo-terminal opened there, with every signal at its default.
+    const std::string& path = interpreterFile(argv[0]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.slaveName, O_RDWR, 0);
@@ -99,9 +158,9 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    int startError = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    int startError = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (startError != 0) failWithError(errorNumberForStart(startError, argv[0]), "runCommand");
+    if (startError != 0) failWithError(errorNumberForStart(startError, path.c_str()), "runCommand");
     return child;
 }

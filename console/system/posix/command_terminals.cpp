@@ -3,8 +3,10 @@
 // commands. So the next command's terminal is opened while a command runs,
 // and a finished command's terminal is closed once the next command has
 // started or zerak waits for a key: neither stands between one command and
-// the next.
+// the next. A terminal that a job of its line still holds is not closed but
+// held (held_terminals.cpp).
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -64,5 +66,15 @@ void prepareNextCommandTerminal() {
 void retireCommandTerminal(const CommandTerminal& terminal) { retiredTerminal = terminal; }
 
 void closeRetiredCommandTerminal() {
-    if (retiredTerminal.master >= 0) closeCommandTerminal(retiredTerminal);
+    if (retiredTerminal.master < 0) return;
+    // Once zerak's own end is closed, the master hangs up unless something
+    // the command left behind (a background job) still holds the terminal.
+    close(retiredTerminal.slave);
+    retiredTerminal.slave = -1;
+    struct pollfd master = {retiredTerminal.master, 0, 0};
+    if (retiredTerminal.session > 0 && poll(&master, 1, 0) >= 0 && !(master.revents & POLLHUP)) {
+        holdTerminal(retiredTerminal.master, retiredTerminal.session);
+        retiredTerminal.master = -1;
+    }
+    closeCommandTerminal(retiredTerminal);
 }

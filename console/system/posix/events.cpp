@@ -1,6 +1,7 @@
 // The one wait of the POSIX side, over the terminal, the signal pipe and the
 // running command, and the keyboard on it: keys read from the terminal into
-// the key decoder, and the wait for a key while tones play.
+// the key decoder, and the wait for a key while tones play. It keeps the
+// held terminals drained too.
 #include <poll.h>
 #include <signal.h>
 #include <time.h>
@@ -13,17 +14,19 @@
 #include "console/system/system.h"
 
 Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor, short commandEvents) {
-    struct pollfd ready[3] = {
+    struct pollfd ready[3 + heldTerminalLimit] = {
         {commandDescriptor, commandEvents, 0},
         {terminalInputDescriptor(), POLLIN, 0},
         {signalPipeDescriptor(), POLLIN, 0},
     };
+    int held = heldTerminalDescriptors(ready + 3);
     long long wait = timeoutMicroseconds;
     struct timespec timeout = {static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
-    int count = ppoll(ready, 3, wait < 0 ? nullptr : &timeout, nullptr);
+    int count = ppoll(ready, static_cast<nfds_t>(3 + held), wait < 0 ? nullptr : &timeout, nullptr);
     Readiness readiness;
     if (count < 0) readiness.failed = errno != EINTR;
     if (count <= 0) return readiness;
+    serviceHeldTerminals(ready + 3, held);
     readiness.signalled = (ready[2].revents & POLLIN) != 0;
     if (readiness.signalled) drainSignalPipe();
     readiness.terminal = (ready[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;

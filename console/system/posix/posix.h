@@ -64,6 +64,20 @@ void sleepMilliseconds(long long milliseconds);
 void serviceTones();
 int millisecondsUntilNextToneIsDue();  // -1 when nothing is queued
 
+// ---- Held terminals (held_terminals.cpp) -------------------------------------------
+
+struct pollfd;
+constexpr int heldTerminalLimit = 8;
+// Keeps the master of a terminal that a process of the session still holds.
+void holdTerminal(int master, pid_t session);
+// The held terminals' slots for the one wait, and what they brought: their
+// output dropped, a terminal nobody holds any more closed.
+int heldTerminalDescriptors(struct pollfd* slots);
+void serviceHeldTerminals(const struct pollfd* slots, int count);
+// Hangs up what still runs in the held terminals' sessions and closes them.
+// Safe in a signal handler.
+void hangUpHeldTerminals();
+
 // ---- Commands ------------------------------------------------------------------------
 
 // zerak's own file, looked up once: it does not move while zerak runs.

@@ -18,10 +18,17 @@ int signalPipe[2] = {-1, -1};
 
 void endOnSignal(int signalNumber) { hangUpAndLeave(signalNumber); }
 
-[[maybe_unused]] void endOnCrash(int signalNumber) {  // not installed under AddressSanitizer
+constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction actionBeforeCrash[NSIG];
+
+// The terminal is given back, then the crash goes on to what was there before:
+// the default, or a sanitizer's report. A fault comes again from the same
+// instruction once the handler returns, with its own address and stack; a
+// signal that was sent is sent again.
+void endOnCrash(int signalNumber, siginfo_t* information, void*) {
     restoreTerminal();
-    signal(signalNumber, SIG_DFL);
-    raise(signalNumber);
+    sigaction(signalNumber, &actionBeforeCrash[signalNumber], nullptr);
+    if (information->si_code <= 0) raise(signalNumber);
 }
 
 void wakeWaits(int signalNumber) {
@@ -35,6 +42,7 @@ void wakeWaits(int signalNumber) {
 }  // namespace
 
 void hangUpAndLeave(int signalNumber) {
+    hangUpHeldTerminals();
     pid_t group = runningCommandGroup;
     if (group > 0) {
         kill(-group, SIGHUP);
@@ -56,11 +64,9 @@ void installSignalHandlers() {
     action.sa_handler = SIG_IGN;
     action.sa_flags = 0;
     for (int number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) sigaction(number, &action, nullptr);
-#if !defined(__SANITIZE_ADDRESS__)
-    action.sa_handler = endOnCrash;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(number, &action, nullptr);
-#endif
+    action.sa_sigaction = endOnCrash;
+    action.sa_flags = SA_SIGINFO;
+    for (int number : crashSignals) sigaction(number, &action, &actionBeforeCrash[number]);
 }
 
 int signalPipeDescriptor() { return signalPipe[0]; }

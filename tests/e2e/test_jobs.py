@@ -1,0 +1,159 @@
+"""zerak end to end: work sent to the background with "&". It outlives its
+line; nohup and setsid jobs outlive zerak too, while what else still runs on
+zerak's terminals is hung up at its end; what a job writes once its line has
+ended never reaches the screen and never holds the job up."""
+
+import os
+import signal
+import time
+import unittest
+
+from harness import Session, main, process_alive
+
+# The jobs, and whether each outlives zerak's end.
+# (Each sleeps a time of its own, so that its pid is found by its arguments:
+# zerak's lines cannot hold "$!".)
+JOBS = [
+    ("sleep 300 &", False),
+    ("setsid sleep 301 &", True),
+    ("nohup sleep 302 &", True),
+]
+
+
+def wait_until(condition, timeout=20.0):
+    deadline = time.time() + timeout
+    while not condition():
+        if time.time() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def find_sleep(seconds, folder):
+    """The pid of "sleep SECONDS" standing in folder, or None."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                arguments = f.read().split(b"\0")[:2]
+            here = os.path.realpath("/proc/%s/cwd" % entry)
+        except OSError:
+            continue
+        if arguments == [b"sleep", str(seconds).encode()] and here == os.path.realpath(folder):
+            return int(entry)
+    return None
+
+
+class JobsTest(unittest.TestCase):
+    def session(self):
+        session = Session()
+        self.addCleanup(session.close)
+        return session
+
+    def end_at_cleanup(self, pid):
+        def end():
+            if process_alive(pid):
+                os.kill(pid, signal.SIGKILL)
+        self.addCleanup(end)
+
+    def start_jobs(self, s):
+        """Each job on a line of its own; their pids."""
+        pids = []
+        for job, _ in JOBS:
+            s.line(job)
+            s.wait_for_prompt()
+            seconds = int(job.split()[-2])
+            self.assertTrue(wait_until(lambda: find_sleep(seconds, s.cwd)), "%s: no sleep" % job)
+            pid = find_sleep(seconds, s.cwd)
+            self.end_at_cleanup(pid)
+            pids.append(pid)
+        # Another line, so that the last job's terminal has been dealt with too.
+        s.line("echo next line")
+        s.wait_for_text("next line", row=23)
+        s.wait_for_prompt()
+        return pids
+
+    # The interpreter led the session on the line's terminal; its end hung the
+    # job up, before nohup or setsid had acted: none survived, "done" never came.
+    def test_a_background_job_outlives_its_line(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("nohup sh -c 'sleep 2; touch done' &")
+        s.wait_for_prompt()
+        self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(s.cwd, "done"))), "done was never made")
+        pids = self.start_jobs(s)
+        for (job, _), pid in zip(JOBS, pids):
+            self.assertTrue(process_alive(pid), "%s did not outlive its line" % job)
+
+    # At zerak's end, by its exit word or by its terminal closing, what still
+    # runs on the terminals it holds is hung up; nohup and setsid jobs are not.
+    def test_at_zeraks_end_only_nohup_and_setsid_jobs_live_on(self):
+        for ending in ["/X", "the terminal closing"]:
+            with self.subTest(ending=ending):
+                s = Session()
+                try:
+                    s.wait_for_prompt()
+                    zerak = s.program_pid()
+                    pids = self.start_jobs(s)
+                    if ending == "/X":
+                        s.line("/X")
+                        self.assertEqual(s.exit_status(), 0)
+                    else:
+                        s.close_terminal()
+                        self.assertTrue(wait_until(lambda: not process_alive(zerak)), "zerak did not end")
+                    for (job, survives), pid in zip(JOBS, pids):
+                        if survives:
+                            time.sleep(0.2)
+                            self.assertTrue(process_alive(pid), "%s did not outlive zerak" % job)
+                        else:
+                            self.assertTrue(wait_until(lambda: not process_alive(pid)),
+                                            "%s still runs after zerak's end" % job)
+                finally:
+                    s.close()
+
+    # An empty line starts the interactive shell, whose jobs have process
+    # groups of their own: one left running when it exits lives on, and is
+    # hung up at zerak's end with the rest of that terminal's session.
+    def test_a_job_left_by_the_interactive_shell(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("[]")
+        s.wait_for(lambda sc: any(sc.text(r).rstrip() in ("$", "#") for r in range(1, 26)), what="sh's prompt")
+        s.line("sleep 303 &")
+        self.assertTrue(wait_until(lambda: find_sleep(303, s.cwd)), "no sleep")
+        pid = find_sleep(303, s.cwd)
+        self.end_at_cleanup(pid)
+        s.line("exit")
+        s.wait_for_prompt()
+        s.line("echo next line")
+        s.wait_for_text("next line", row=23)
+        s.wait_for_prompt()
+        self.assertTrue(process_alive(pid), "the job did not outlive the shell")
+        s.line("/X")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertTrue(wait_until(lambda: not process_alive(pid)), "the job still runs after zerak's end")
+
+    # What a job writes after its line is dropped, however much: it must not
+    # show on a later screen, nor block the job, nor stop it (SIGTTOU, even
+    # with tostop set) or hang it up.
+    def test_what_a_job_writes_after_its_line_is_dropped(self):
+        s = self.session()
+        s.wait_for_prompt()
+        with open(os.path.join(s.cwd, "job.sh"), "w") as f:
+            f.write("sleep 1\necho LATE_$((6*7)) && head -c 3000000 /dev/zero | tr '\\0' L &&\n"
+                    "echo LATE_$((6*7)) && touch written\n")
+        s.line("stty tostop; sh job.sh &")
+        s.wait_for_prompt()
+        self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(s.cwd, "written"))),
+                        "the job was held up or ended before it had written everything")
+        s.line("echo still here")
+        screen = s.wait_for_text("still here", row=23)
+        s.wait_for_prompt()
+        screen = s.screen()
+        texts = [screen.text(row) for row in range(1, 26)]
+        self.assertFalse(any("LATE_42" in text or "LLLL" in text for text in texts), screen.dump())
+
+
+if __name__ == "__main__":
+    main()
