@@ -32,7 +32,10 @@ void renderUnlessKeysWait(bool keyIsWaiting) {
 Text pollKey() {
     renderUnlessKeysWait(keyIsRead());
     if (!keyIsThere()) return Text();
-    return takeKey();
+    Text key = takeKey();
+    // A refused key's typed bytes are for a command, not for the editor.
+    if (key.size() > 2) key.resize(2);
+    return key;
 }
 
 bool keyWaiting() {

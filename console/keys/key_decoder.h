@@ -1,6 +1,7 @@
 // The key decoder: turns the bytes a POSIX terminal sends into the key texts
 // that pollKey returns (one CP437 character, or "\0" and a PC scan code),
-// escape sequences, UTF-8 and torn reads included.
+// escape sequences, UTF-8 and torn reads included. A character outside CP437
+// is the refused key, "\0" and refusedKeyScanCode, with its bytes after them.
 #pragma once
 
 #include <cstddef>
@@ -73,6 +74,7 @@ private:
     bool timed() const;
     void pushCharacter(int code);
     void pushScanCode(int scanCode);
+    void pushRefused(const std::string& bytes);
     void pushKeyValue(int value);
     void reset();
 
@@ -84,4 +86,5 @@ private:
     bool overlong = false;      // the sequence outgrew its cap and is being skipped
     long long lastByteMs = 0;   // when the pending sequence last grew
     Utf8Decoder utf8;
+    std::string utf8Bytes;      // the bytes of the UTF-8 character so far
 };
