@@ -254,14 +254,21 @@ void renderFrame() {
         renderer.cursorColumn = column;
     }
     int style = styleForShape();
-    if (renderer.shapeForm != CursorShapeForm::None && renderer.cursorStyle != style) {
+    int visible = screen.cursorVisible ? 1 : 0;
+    // The Linux console's size sequence shows a hidden cursor, and its cnorm
+    // and civis set the size too: there the size follows them, and only
+    // while the cursor is shown.
+    bool sizeIsVisibility = renderer.shapeForm == CursorShapeForm::LinuxConsole;
+    if (renderer.shapeForm != CursorShapeForm::None && renderer.cursorStyle != style &&
+        (visible || !sizeIsVisibility)) {
         appendCursorStyle(out, style);
         renderer.cursorStyle = style;
     }
-    int visible = screen.cursorVisible ? 1 : 0;
     if (renderer.cursorVisible != visible) {
         out += visible ? renderer.showCursor : renderer.hideCursor;
         renderer.cursorVisible = visible;
+        if (sizeIsVisibility && visible) appendCursorStyle(out, style);
+        if (sizeIsVisibility) renderer.cursorStyle = visible ? style : unknown;
     }
     // After the cells, so that the bell sounds over what caused it.
     if (renderer.bellDue) {

@@ -76,6 +76,28 @@ TEST_P(CursorShapeTest, EachShapeInTheTerminalsForm) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, CursorShapeTest, ::testing::ValuesIn(shapeCases));
 
+// The Linux console's cnorm ends in its default size, and any size shows the
+// cursor: the block is sent again after cnorm, and never while hidden.
+TEST_F(RendererTest, TheLinuxConsoleKeepsItsShapeOverHidingAndShowing) {
+    renderer.shapeForm = CursorShapeForm::LinuxConsole;
+    renderer.showCursor = "\x1b[?25h\x1b[?0c";
+    renderer.hideCursor = "\x1b[?25l\x1b[?1c";
+    setCursorShape(0, 7);
+    forgetShownScreen();
+    std::string out = frame();
+    EXPECT_NE(out.find("\x1b[?25h\x1b[?0c\x1b[?6c"), std::string::npos) << out;
+    setCursorVisible(false);
+    out = frame();
+    EXPECT_NE(out.find("\x1b[?25l\x1b[?1c"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[?6c"), std::string::npos) << out;
+    EXPECT_EQ(frame(), "");
+    setCursorVisible(true);
+    out = frame();
+    EXPECT_NE(out.find("\x1b[?25h\x1b[?0c\x1b[?6c"), std::string::npos) << out;
+    renderer.showCursor = "\x1b[?25h";
+    renderer.hideCursor = "\x1b[?25l";
+}
+
 struct AttributeCase {
     const char* name;
     int attribute;
