@@ -232,7 +232,7 @@ class TerminalTest(unittest.TestCase):
     def test_sigterm_during_vim_leaves_its_lines_and_a_fresh_line_below(self):
         s = self.session(record_modes=True)
         s.wait_for_prompt()
-        s.line("vim -u NONE -N notes.txt")
+        s.line("vi notes.txt")
         s.wait_for(lambda sc: sc.text(2).startswith("~"), what="vim")
         s.type("ihello from vim")
         s.keys("Escape")
