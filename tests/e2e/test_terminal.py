@@ -90,6 +90,24 @@ def unclocked(text):
     return CLOCK.sub("<clock>", text)
 
 
+def unclocked_rows(screen):
+    return [unclocked(screen.text(r)) for r in range(1, 26)]
+
+
+def settled(session, predicate, what, timeout=20.0):
+    """The screen once predicate holds and it no longer changes (the clock
+    aside): what a signal arriving now would leave behind."""
+    deadline = time.time() + timeout
+    while True:
+        first = session.wait_for(predicate, timeout=max(deadline - time.time(), 0.1), what=what)
+        time.sleep(0.3)
+        second = session.screen()
+        if predicate(second) and unclocked_rows(second) == unclocked_rows(first):
+            return second
+        if time.time() > deadline:
+            raise AssertionError("the screen kept changing: %s\n%s" % (what, second.dump()))
+
+
 class TerminalTest(unittest.TestCase):
     def session(self, **options):
         session = Session(**options)
@@ -169,10 +187,11 @@ class TerminalTest(unittest.TestCase):
         s.wait_for(lambda sc: sc.text(25) == (PROMPT + "echo fx").ljust(80), what="the field")
         self.assertEqual(s.cursor()[:2], (25, 12))
         s.keys("Enter")
-        screen = s.wait_for_prompt()
-        rows = [screen.text(r).rstrip() for r in range(1, 25)]
-        self.assertIn(PROMPT + "echo fx", rows, screen.dump())
-        self.assertIn("fx", rows, screen.dump())
+
+        def ran(screen):
+            rows = [screen.text(r).rstrip() for r in range(1, 25)]
+            return PROMPT + "echo fx" in rows and "fx" in rows and screen.text(25) == PROMPT.ljust(80)
+        s.wait_for(ran, what="echo fx logged and run, and the next prompt")
         # A character CP437 has goes in as ever.
         s.type("echo \u00e9\u00fc")
         s.wait_for(lambda sc: sc.text(25) == (PROMPT + "echo \u00e9\u00fc").ljust(80), what="CP437 letters")
@@ -223,7 +242,7 @@ class TerminalTest(unittest.TestCase):
         s = self.session(record_modes=True)
         s.wait_for_prompt()
         s.type("abc")
-        before = s.wait_for(lambda sc: sc.text(25) == (PROMPT + "abc").ljust(80), what="abc typed")
+        before = settled(s, lambda sc: sc.text(25) == (PROMPT + "abc").ljust(80), "abc typed")
         os.kill(s.program_pid(), signal.SIGTERM)
         self.assertEqual(s.exit_status(), 128 + signal.SIGTERM)
         self.assertFreshLineBelow(before, s.screen())
@@ -232,11 +251,11 @@ class TerminalTest(unittest.TestCase):
     def test_sigterm_during_vim_leaves_its_lines_and_a_fresh_line_below(self):
         s = self.session(record_modes=True)
         s.wait_for_prompt()
-        s.line("vi notes.txt")
+        # Without a vimrc: nothing on vim's screen changes by itself once drawn.
+        s.line("vi -u NONE notes.txt")
         s.wait_for(lambda sc: sc.text(2).startswith("~"), what="vim")
         s.type("ihello from vim")
-        s.keys("Escape")
-        before = s.wait_for(lambda sc: sc.text(1).startswith("hello from vim"), what="the text in vim")
+        before = settled(s, lambda sc: sc.text(1).startswith("hello from vim"), "the text in vim")
         os.kill(s.program_pid(), signal.SIGTERM)
         self.assertEqual(s.exit_status(), 128 + signal.SIGTERM)
         self.assertFreshLineBelow(before, s.screen())
@@ -278,6 +297,8 @@ class TerminalTest(unittest.TestCase):
                         after = t.wait_for(insert, since=after)
                         t.send(INS + b"true\r")  # a command gets the terminal's own shape
                         after = t.wait_for(own, since=after)
+                        # The next prompt bar, once the status line's cd has run too.
+                        after = t.wait_for(PROMPT_BYTES, since=after)
                         t.wait_for(overwrite, since=after)
                     leaving = len(t.output)
                     t.send(b"/X\r")
@@ -314,10 +335,12 @@ class TerminalTest(unittest.TestCase):
                 s = Session(record_modes=True, env={"TERM": term})
                 try:
                     s.wait_for_prompt()
-                    s.line("echo on-%s" % term)
-                    screen = s.wait_for_prompt()
-                    rows = [screen.text(r).rstrip() for r in range(1, 25)]
-                    self.assertIn("on-%s" % term, rows, screen.dump())
+                    s.type("echo on-%s" % term)
+                    s.wait_for(lambda sc: sc.text(25).rstrip() == PROMPT + "echo on-%s" % term, what="the line")
+                    s.keys("Enter")
+                    output = ("on-%s" % term).ljust(80)
+                    screen = s.wait_for(lambda sc: output in [sc.text(r) for r in range(1, 25)] and
+                                        sc.text(25) == PROMPT.ljust(80), what="the output and the prompt")
                     self.assertEqual(set(screen.attributes(24)), {BLACK_ON_GREY}, screen.dump())
                     self.assertEqual(set(screen.attributes(25)), {BLACK_ON_GREY}, screen.dump())
                     s.line("/X")
