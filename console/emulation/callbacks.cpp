@@ -10,7 +10,6 @@
 #include "console/emulation/state.h"
 #include "console/keys/cp437.h"
 #include "console/model/renderer.h"
-#include "console/system/system.h"
 
 namespace {
 
