@@ -35,7 +35,10 @@ Text pollKey() {
     renderUnlessKeysWait(keyIsRead());
     if (!keyIsThere()) return Text();
     lastKeyPasted = keyDecoder().peekIsPasted();
-    return takeKey();
+    Text key = takeKey();
+    // A refused key's typed bytes are for a command, not for the editor.
+    if (key.size() > 2) key.resize(2);
+    return key;
 }
 
 bool lastKeyWasPasted() { return lastKeyPasted; }

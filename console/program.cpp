@@ -87,7 +87,7 @@ void endProgram() {
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;
     renderToTerminal();
-    restoreTerminal();
+    restoreTerminal(TerminalExit::AtCursor);
     std::fflush(stdout);
     std::exit(0);
 }
@@ -101,6 +101,7 @@ void failWithError(int errorNumber, const char* place) {
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;
     renderToTerminal();
-    restoreTerminal();
+    // The report stays on the screen; the shell that follows starts below it.
+    restoreTerminal(TerminalExit::BelowScreen);
     std::exit(errorNumber > 0 && errorNumber < 126 ? errorNumber : 1);
 }

@@ -22,6 +22,10 @@ constexpr int keyEnd = 334;
 constexpr int keyDown = 335;
 constexpr int keyIns = 337;
 constexpr int keyDel = 338;
+// A character the screen cannot hold (the console's refused key): it cannot
+// go into the line, and a line with characters silently left out must never
+// run, so the editor refuses it like a key typed beyond the field.
+constexpr int keyUnholdable = 255 + 255;
 
 void refuseKey() { beep(700, 0.5); }
 
@@ -113,6 +117,11 @@ Text editLine(const Text& initialText, int maxLength, int startPosition) {
             pastedLineBegun = false;
             refuseKey();
             dropRestOfPaste();
+            continue;
+        }
+        if (key == keyUnholdable) {
+            refuseKey();
+            redraw = false;
             continue;
         }
         if (key >= 32 && key <= 255) {

@@ -9,7 +9,7 @@
 #include "console/emulation/glyphs.h"
 #include "console/emulation/state.h"
 #include "console/keys/cp437.h"
-#include "console/system/system.h"
+#include "console/model/renderer.h"
 
 namespace {
 
@@ -154,8 +154,10 @@ int onTerminalProperty(VTermProp property, VTermValue* value, void*) {
     return 1;
 }
 
+// A command's bells ring with its next frame: a storm of them is one bell a
+// frame, not one write each.
 int onBell(void*) {
-    ringTerminalBell();
+    renderer.bellDue = true;
     return 1;
 }
 

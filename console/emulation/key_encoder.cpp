@@ -74,8 +74,12 @@ void appendKeyForCommand(std::string& out, const Text& key) {
         else appendUtf8(out, cp437ToUnicode[code]);
         return;
     }
+    int scanCode = key.size() >= 2 ? static_cast<unsigned char>(key[1]) : 0;
+    if (scanCode == refusedKeyScanCode) {
+        out.append(key, 2, std::string::npos);  // what was typed, as it came
+        return;
+    }
     if (key.size() != 2 || emulation.terminal == nullptr) return;
-    int scanCode = static_cast<unsigned char>(key[1]);
     if (!appendSpecialKey(out, scanCode)) appendAltKey(out, scanCode);
 }
 

@@ -1,13 +1,15 @@
 // The key decoder's state machine: escape sequences torn across reads, Alt as
-// an Esc prefix, device strings skipped, UTF-8 into CP437, the timeout of a
-// lone Esc, bracketed paste, keys decoded as of when they were typed, and the
-// queue of keys. What a complete sequence means is key_sequences.cpp's.
+// an Esc prefix, device strings skipped, UTF-8 into CP437 (the rest refused),
+// the timeout of a lone Esc, bracketed paste, keys decoded as of when they
+// were typed, and the queue of keys. What a complete sequence means is
+// key_sequences.cpp's.
 #include "console/keys/key_decoder.h"
 
 #include <algorithm>
 
 #include "console/keys/cp437.h"
 #include "console/keys/key_sequences.h"
+#include "console/keys/pc_keys.h"
 
 namespace {
 
@@ -123,23 +125,31 @@ void KeyDecoder::beginKey(unsigned char byte) {
         pushCharacter(byte);
     } else if (utf8.start(byte)) {
         stage = Stage::Utf8;
+        utf8Bytes.assign(1, static_cast<char>(byte));
+    } else {
+        // A byte that cannot start a character is typed all the same.
+        pushRefused(std::string(1, static_cast<char>(byte)));
     }
-    // Other bytes of 0x80 and up cannot start a character: dropped.
 }
 
 bool KeyDecoder::stepUtf8(unsigned char byte) {
     switch (utf8.next(byte)) {
     case Utf8Decoder::Step::Broken:
-        stage = Stage::Idle;  // the broken character is dropped
+        stage = Stage::Idle;
+        pushRefused(utf8Bytes);
         return false;
     case Utf8Decoder::Step::More:
+        utf8Bytes += static_cast<char>(byte);
         return true;
     case Utf8Decoder::Step::Done:
         break;
     }
     stage = Stage::Idle;
+    utf8Bytes += static_cast<char>(byte);
+    // A character the screen cannot hold is refused, never silently left out.
     int code = unicodeToCp437(utf8.value);
     if (code > 0) pushCharacter(code);
+    else pushRefused(utf8Bytes);
     return true;
 }
 
@@ -340,6 +350,13 @@ void KeyDecoder::pushScanCode(int scanCode) {
     pushKey(std::move(key));
 }
 
+void KeyDecoder::pushRefused(const std::string& bytes) {
+    if (keys.size() >= maxKeys || (pasting && droppingPaste)) return;
+    std::string key(1, '\0');
+    key += static_cast<char>(refusedKeyScanCode);
+    keys.push_back({key + bytes, pasting});
+}
+
 void KeyDecoder::pushKeyValue(int value) {
     if (value >= 256) pushScanCode(value - 256);
     else pushCharacter(value);
@@ -390,4 +407,5 @@ void KeyDecoder::clear() {
     reset();
     pasting = droppingPaste = pastedCarriageReturn = false;
     utf8 = Utf8Decoder();
+    utf8Bytes.clear();
 }

@@ -1,7 +1,8 @@
 // The key decoder: turns the bytes a POSIX terminal sends into the key texts
 // that pollKey returns (one CP437 character, or "\0" and a PC scan code),
 // escape sequences, UTF-8, torn reads and bracketed paste included; keys
-// read back later are decoded as of when they were typed.
+// read back later are decoded as of when they were typed. A character outside
+// CP437 is the refused key, "\0" and refusedKeyScanCode, with its bytes after them.
 #pragma once
 
 #include <cstddef>
@@ -94,6 +95,7 @@ private:
     bool timed() const;
     void pushCharacter(int code);
     void pushScanCode(int scanCode);
+    void pushRefused(const std::string& bytes);
     void pushKeyValue(int value);
     void reset();
 
@@ -119,4 +121,5 @@ private:
     long long lastFeedMs = 0;
     bool recorded = false;  // inside feedRecorded
     bool typedOnly = false;
+    std::string utf8Bytes;      // the bytes of the UTF-8 character so far
 };

@@ -21,6 +21,12 @@ constexpr ModifiedForms modifiedForms[] = {
 };
 constexpr int modifiedFormCount = sizeof modifiedForms / sizeof modifiedForms[0];
 
+// A key whose character the PC screen cannot hold (outside code page 437, or
+// bytes that are no UTF-8 at all). It takes the keyboard's overrun code,
+// which no key makes; the key text carries the bytes typed after it, so that
+// a command given the key gets them as they came.
+constexpr int refusedKeyScanCode = 255;
+
 // Alt with a letter or digit key (Esc and the character): the scan codes run
 // along the rows of the PC keyboard.
 struct KeyRow {

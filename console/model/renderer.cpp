@@ -38,8 +38,32 @@ void appendCursorMove(std::string& out, int row, int column) {
 
 namespace {
 
+int brightness(int colour) {
+    const int* rgb = pcRgb[colour];
+    return 299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2];
+}
+
+// Without colours, as on the PC's monochrome screen: a background brighter
+// than its text (the status line, the prompt bar) is reverse video, a bright
+// colour is bold.
+void appendMonochromeAttribute(std::string& out, int attribute) {
+    int foreground = attribute & 15;
+    int background = (attribute >> 4) & 7;
+    out += "\033[0";
+    if (attribute & 128) out += ";5";
+    if (foreground >= 8) out += ";1";
+    if (brightness(background) > brightness(foreground)) out += ";7";
+    out += 'm';
+}
+
+}  // namespace
+
 // The PC attribute as SGR; ansiToPc is its own inverse, so it maps PC to ANSI.
 void appendAttribute(std::string& out, int attribute) {
+    if (renderer.colours < 8) {
+        appendMonochromeAttribute(out, attribute);
+        return;
+    }
     int foreground = attribute & 15;
     int background = (attribute >> 4) & 7;
     out += "\033[0;";
@@ -58,6 +82,24 @@ void appendAttribute(std::string& out, int attribute) {
     appendNumber(out, ansiToPc[background]);
     out += 'm';
 }
+
+void appendCursorStyle(std::string& out, int style) {
+    switch (renderer.shapeForm) {
+    case CursorShapeForm::None:
+        break;
+    case CursorShapeForm::Styles:
+        out += "\033[";
+        appendNumber(out, style);
+        out += " q";
+        break;
+    case CursorShapeForm::LinuxConsole:
+        // 0 the console's own size, 2 an underline, 6 a full block.
+        out += style == 0 ? "\033[?0c" : style == 3 ? "\033[?2c" : "\033[?6c";
+        break;
+    }
+}
+
+namespace {
 
 // An ASCII stand-in for each glyph, for terminals without UTF-8.
 char asciiGlyph(int code) {
@@ -212,15 +254,25 @@ void renderFrame() {
         renderer.cursorColumn = column;
     }
     int style = styleForShape();
-    if (renderer.shapes && renderer.cursorStyle != style) {
-        out += "\033[";
-        appendNumber(out, style);
-        out += " q";
+    int visible = screen.cursorVisible ? 1 : 0;
+    // The Linux console's size sequence shows a hidden cursor, and its cnorm
+    // and civis set the size too: there the size follows them, and only
+    // while the cursor is shown.
+    bool sizeIsVisibility = renderer.shapeForm == CursorShapeForm::LinuxConsole;
+    if (renderer.shapeForm != CursorShapeForm::None && renderer.cursorStyle != style &&
+        (visible || !sizeIsVisibility)) {
+        appendCursorStyle(out, style);
         renderer.cursorStyle = style;
     }
-    int visible = screen.cursorVisible ? 1 : 0;
     if (renderer.cursorVisible != visible) {
         out += visible ? renderer.showCursor : renderer.hideCursor;
         renderer.cursorVisible = visible;
+        if (sizeIsVisibility && visible) appendCursorStyle(out, style);
+        if (sizeIsVisibility) renderer.cursorStyle = visible ? style : unknown;
+    }
+    // After the cells, so that the bell sounds over what caused it.
+    if (renderer.bellDue) {
+        out += '\a';
+        renderer.bellDue = false;
     }
 }

@@ -12,6 +12,13 @@ constexpr int frameMilliseconds = 16;
 
 constexpr int unknownState = -1;
 
+// How the terminal is told the cursor's shape.
+enum class CursorShapeForm {
+    None,          // it cannot be
+    Styles,        // DECSCUSR, CSI n SP q (terminfo's Ss, xterm, tmux, screen)
+    LinuxConsole,  // the Linux console's cursor size, CSI ? n c
+};
+
 struct Renderer {
     Cell shown[screenRows][screenColumns];  // what the terminal shows
     int cursorRow = unknownState;  // where the terminal's cursor stands, 1-based
@@ -23,11 +30,12 @@ struct Renderer {
     // What the terminal is and takes; set when it is opened.
     int rows = screenRows, columns = screenColumns;
     bool utf8 = true;
-    int colours = 256;
-    bool shapes = true;  // the terminal takes DECSCUSR
+    int colours = 256;  // below 8: monochrome, drawn in reverse video and bold
+    CursorShapeForm shapeForm = CursorShapeForm::Styles;
     bool guest = false;  // the screen was drawn by someone else
     std::string hideCursor = "\033[?25l";
     std::string showCursor = "\033[?25h";
+    bool bellDue = false;  // the next frame rings the bell; bells before it ring once
     std::string out;  // the bytes made and not yet sent
 };
 
@@ -38,3 +46,8 @@ void renderFrame();
 // Forgets what the terminal shows, so that the next frame repaints all.
 void forgetShownScreen();
 void appendCursorMove(std::string& out, int row, int column);
+// The SGR that shows a PC attribute on the terminal renderer describes.
+void appendAttribute(std::string& out, int attribute);
+// The bytes that give the cursor a DECSCUSR style (0 the terminal's own,
+// 1 block, 3 underline) in the terminal's form; nothing when it has none.
+void appendCursorStyle(std::string& out, int style);

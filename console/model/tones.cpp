@@ -1,5 +1,5 @@
 // The tone queue's arithmetic: lengths in PC clock ticks, the order of the
-// tones, and when each sounds and ends.
+// tones, when each sounds and ends, and the tones that join the one sounding.
 #include "console/model/tones.h"
 
 #include <cmath>
@@ -19,14 +19,14 @@ long long toneLengthMilliseconds(double duration) {
     return length < 1 ? 1 : length;
 }
 
-void queueTone(ToneQueue& queue, long long now, long long length) {
-    long long start = now;
+bool queueTone(ToneQueue& queue, long long now, long long length) {
     if (queue.count > 0) {
         const Tone& last = queue.tones[(queue.first + queue.count - 1) % toneQueueCapacity];
-        if (last.end > start) start = last.end;
+        if (last.end > now) return false;
     }
-    queue.tones[(queue.first + queue.count) % toneQueueCapacity] = {start, start + length, false};
+    queue.tones[(queue.first + queue.count) % toneQueueCapacity] = {now, now + length, false};
     ++queue.count;
+    return true;
 }
 
 bool startNextDueTone(ToneQueue& queue, long long now) {

@@ -1,6 +1,7 @@
 // The tone queue: tones keep their lengths and their order as a speaker would
-// play them. Pure: the time is passed in; the system side rings the bell when
-// a tone's turn comes and sleeps while the queue plays out.
+// play them, and tones that pile up collapse into the one that sounds. Pure:
+// the time is passed in; the system side rings the bell when a tone's turn
+// comes and sleeps while the queue plays out.
 #pragma once
 
 constexpr int toneQueueCapacity = 16;
@@ -21,8 +22,10 @@ struct ToneQueue {
 // second), as the PC's timer counts it: at least 1.
 long long toneLengthMilliseconds(double duration);
 // Puts a tone of the given length after the ones queued; the queue must
-// have room.
-void queueTone(ToneQueue& queue, long long now, long long length);
+// have room. A tone that comes while another has not ended would only wait
+// for it, and on a bell tones back to back sound as one: it joins that one
+// (false), so a storm of refused keys costs no time and rings once.
+bool queueTone(ToneQueue& queue, long long now, long long length);
 // Drops the tones that have played by now; true when the first tone left is
 // due to sound and has not (it is then marked as sounding).
 bool startNextDueTone(ToneQueue& queue, long long now);

@@ -16,13 +16,19 @@ LocalTime localTimeNow();
 
 // ---- Terminal ----------------------------------------------------------------
 
-// Sends the bytes of a frame (or of a bell) to the terminal.
+// Sends the bytes of a frame to the terminal.
 void sendToTerminal(const std::string& bytes);
+// Sends the frame due with the bell at its end.
 void ringTerminalBell();
-// Gives the terminal its own modes back and puts its cursor at the console's
-// cursor, visible, in the terminal's default shape. Idempotent and safe in a
-// signal handler; the terminal stays usable after it.
-void restoreTerminal();
+// Where the terminal's cursor is left when zerak gives the terminal back.
+enum class TerminalExit {
+    AtCursor,     // at the console's cursor (the program put it where it ends)
+    BelowScreen,  // at the start of a fresh line below all the console drew
+};
+// Gives the terminal its own modes back and puts its cursor as exit says,
+// visible, in the terminal's default shape. Idempotent and safe in a signal
+// handler; the terminal stays usable after it.
+void restoreTerminal(TerminalExit exit);
 
 // ---- Keyboard ------------------------------------------------------------------
 

@@ -257,10 +257,11 @@ class FaultTest(unittest.TestCase):
             self.assertNotEqual(s.exit_status(), 0)
             self.assertTerminalGivenBack(s)
             if not line:
-                # The cursor was left at the console's: right behind the prompt.
+                # The cursor was left on a fresh line below the prompt bar.
                 screen = s.screen()
                 rows = [r for r in range(1, 26) if "__EXITED__" in screen.text(r)]
-                self.assertTrue(screen.text(rows[0]).startswith(PROMPT + "__EXITED__"), screen.dump())
+                self.assertTrue(screen.text(rows[0]).startswith("__EXITED__"), screen.dump())
+                self.assertEqual(screen.text(rows[0] - 1), PROMPT.ljust(80), screen.dump())
             self.assertEqual(left_behind(processes), [])
         finally:
             s.close()

@@ -31,6 +31,7 @@ std::vector<Text> keysOf(const Text& script) {
         {"Home", Text("\0G", 2)}, {"Up", Text("\0H", 2)},    {"PgUp", Text("\0I", 2)},
         {"Left", Text("\0K", 2)}, {"Right", Text("\0M", 2)}, {"End", Text("\0O", 2)},
         {"Down", Text("\0P", 2)}, {"Ins", Text("\0R", 2)},   {"Del", Text("\0S", 2)},
+        {"Unholdable", Text("\0\xFF", 2)},  // a character outside CP437
     };
     std::vector<Text> keys;
     for (size_t i = 0; i < script.size(); ++i) {
@@ -114,6 +115,13 @@ const EditCase editCases[] = {
     {"_ESC_ typed as text", commandPrompt, "", 70, 0, 0, {}, "_ESC_{Enter}", "_ESC_", 10, 0},
     {"127 and 255 are printable", commandPrompt, "", 70, 0, 0, {}, "\x7f\xff{Enter}", "\x7f\xff", 7, 0},
     {"other keys ignored", commandPrompt, "", 70, 0, 0, {}, "a{Tab}{F1}{PgUp}b{Enter}", "ab", 7, 0},
+    // A character the screen cannot hold beeps, each one, and moves nothing.
+    {"unholdable characters refused", commandPrompt, "", 70, 0, 0, {}, "echo f{Unholdable}{Unholdable}x{Enter}",
+     "echo fx", 12, 2},
+    {"unholdable refused in insert mode", commandPrompt, "", 70, 0, 1, {}, "ab{Left}{Unholdable}{Enter}", "ab",
+     6, 1},
+    {"unholdable refused in the confirmation", confirmQuestion, "N", 1, 1, 0, {}, "{Unholdable}{Enter}", "N", 21,
+     1},
 
     // The field limits in both modes.
     {"overwrite holds the last cell", commandPrompt, "", 70, 0, 0, {}, Text(69, 'a') + "bcdef{Enter}",

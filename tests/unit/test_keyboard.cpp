@@ -15,6 +15,8 @@ using Keys = std::vector<std::string>;
 
 std::string ch(int code) { return std::string(1, static_cast<char>(code)); }
 std::string sc(int scanCode) { return std::string(1, '\0') + static_cast<char>(scanCode); }
+// The refused key with the bytes typed for it.
+std::string refused(const std::string& bytes) { return sc(255) + bytes; }
 
 Keys drain(KeyDecoder& decoder) {
     Keys keys;
@@ -54,10 +56,16 @@ const std::vector<Case>& cases() {
         {"utf8 e acute", "\xC3\xA9", {ch(130)}},
         {"utf8 smiley is code 1", "\xE2\x98\xBA", {ch(1)}},
         {"utf8 box drawing", "\xE2\x95\x90", {ch(205)}},
-        {"no cp437 code dropped", "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c", {ch('a'), ch('b'), ch('c')}},
-        {"invalid lead bytes dropped", "\xFF" "a\x80\xC0\xAF" "b\xF8", {ch('a'), ch('b')}},
-        {"broken character dropped", "\xC3" "a\xE2\x98" "b", {ch('a'), ch('b')}},
-        {"overlong and surrogate dropped", "\xE0\x80\xAF" "a\xED\xA0\x80" "b\xF4\x90\x80\x80", {ch('a'), ch('b')}},
+        // Characters the screen cannot hold are refused keys, each once, in place.
+        {"no cp437 code refused", "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c",
+         {ch('a'), refused("\xE2\x82\xAC"), ch('b'), refused("\xF0\x9F\x98\x80"), ch('c')}},
+        {"o slash and a wide character refused", "f\xC3\xB8\xE6\x97\xA5x",
+         {ch('f'), refused("\xC3\xB8"), refused("\xE6\x97\xA5"), ch('x')}},
+        {"invalid lead bytes refused", "\xFF" "a\x80\xC0\xAF" "b\xF8",
+         {refused("\xFF"), ch('a'), refused("\x80"), refused("\xC0"), refused("\xAF"), ch('b'), refused("\xF8")}},
+        {"broken character refused", "\xC3" "a\xE2\x98" "b", {refused("\xC3"), ch('a'), refused("\xE2\x98"), ch('b')}},
+        {"overlong and surrogate refused", "\xE0\x80" "a\xED\xA0" "b",
+         {refused("\xE0"), refused("\x80"), ch('a'), refused("\xED"), refused("\xA0"), ch('b')}},
         {"CR", "\r", {ch(13)}},
         {"LF", "\n", {ch(13)}},
         {"CR LF is two Enters", "\r\n", {ch(13), ch(13)}},
@@ -333,7 +341,9 @@ TEST(KeyDecoder, KeyStormNeverBreaksTheDecoder) {
                 ++drained;
                 bool character = key.size() == 1 && key[0] != '\0';
                 bool special = key.size() == 2 && key[0] == '\0' && key[1] != '\0';
-                ASSERT_TRUE(character || special) << show({key});
+                // The refused key carries the one to four bytes typed for it.
+                bool refusedKey = key.size() >= 3 && key.size() <= 6 && key[0] == '\0' && key[1] == '\xFF';
+                ASSERT_TRUE(character || special || refusedKey) << show({key});
             }
         }
     }

@@ -46,7 +46,7 @@ void sendToTerminal(const std::string& bytes) { machine.output += bytes; }
 
 void ringTerminalBell() {}
 
-void restoreTerminal() {}
+void restoreTerminal(TerminalExit) {}
 
 bool keyIsRead() {
     keyDecoder().expire(monotonicMilliseconds());

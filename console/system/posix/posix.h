@@ -23,6 +23,9 @@ int terminalInputDescriptor();
 void setHostBracketedPaste(bool on);
 // Rereads the terminal's size after SIGWINCH; repaints when it changed.
 void handleTerminalResize();
+// After SIGCONT, once zerak has the terminal again: its raw modes, and the
+// whole screen repainted.
+void takeTerminalBack();
 
 // ---- Signals (signals.cpp) -------------------------------------------------------
 
@@ -33,8 +36,8 @@ extern volatile pid_t runningCommandGroup;
 // one takes it), restores the terminal and ends zerak with 128 + the signal.
 // Safe in a signal handler.
 [[noreturn]] void hangUpAndLeave(int signalNumber);
-// The pipe that signal handlers write to, so that waits wake for SIGCHLD and
-// SIGWINCH; draining it handles a pending resize.
+// The pipe that signal handlers write to, so that waits wake for SIGCHLD,
+// SIGWINCH and SIGCONT; draining it handles a pending resize or continue.
 int signalPipeDescriptor();
 void drainSignalPipe();
 

@@ -1,6 +1,6 @@
 // Signals: the handlers that end zerak with the terminal restored, the pipe
-// that wakes waits for SIGCHLD and SIGWINCH, and the one way to hang up the
-// running command and leave.
+// that wakes waits for SIGCHLD, SIGWINCH and SIGCONT, and the one way to hang
+// up the running command and leave.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,7 +26,7 @@ struct sigaction actionBeforeCrash[NSIG];
 // instruction once the handler returns, with its own address and stack; a
 // signal that was sent is sent again.
 void endOnCrash(int signalNumber, siginfo_t* information, void*) {
-    restoreTerminal();
+    restoreTerminal(TerminalExit::BelowScreen);
     sigaction(signalNumber, &actionBeforeCrash[signalNumber], nullptr);
     if (information->si_code <= 0) raise(signalNumber);
 }
@@ -48,7 +48,9 @@ void hangUpAndLeave(int signalNumber) {
         kill(-group, SIGHUP);
         kill(-group, SIGCONT);  // a stopped process takes the hang-up only once continued
     }
-    restoreTerminal();
+    // What zerak drew (vim's lines, the prompt bar) stays; the shell that
+    // follows starts on a fresh line below it.
+    restoreTerminal(TerminalExit::BelowScreen);
     _exit(128 + signalNumber);
 }
 
@@ -60,7 +62,7 @@ void installSignalHandlers() {
     for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(number, &action, nullptr);
     action.sa_handler = wakeWaits;
     action.sa_flags = SA_RESTART;
-    for (int number : {SIGWINCH, SIGCHLD}) sigaction(number, &action, nullptr);
+    for (int number : {SIGWINCH, SIGCHLD, SIGCONT}) sigaction(number, &action, nullptr);
     action.sa_handler = SIG_IGN;
     action.sa_flags = 0;
     for (int number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) sigaction(number, &action, nullptr);
@@ -74,10 +76,15 @@ int signalPipeDescriptor() { return signalPipe[0]; }
 void drainSignalPipe() {
     if (signalPipe[0] < 0) return;
     char bytes[64];
-    bool resized = false;
+    bool resized = false, continued = false;
     ssize_t n;
-    while ((n = read(signalPipe[0], bytes, sizeof bytes)) > 0)
-        for (ssize_t i = 0; i < n; ++i)
+    while ((n = read(signalPipe[0], bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
             if (bytes[i] == SIGWINCH) resized = true;
-    if (resized) handleTerminalResize();
+            if (bytes[i] == SIGCONT) continued = true;
+        }
+    }
+    // A continue repaints all at the terminal's size, which covers a resize.
+    if (continued) takeTerminalBack();
+    else if (resized) handleTerminalResize();
 }

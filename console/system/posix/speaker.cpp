@@ -1,5 +1,6 @@
 // The speaker: the tone queue played on the terminal's bell, each tone
-// sounding when its turn comes; a full queue makes the caller wait.
+// sounding when its turn comes; a tone that comes while one sounds joins it,
+// so beep never waits.
 #include "console/core.h"
 #include "console/model/tones.h"
 #include "console/system/posix/posix.h"
@@ -19,10 +20,7 @@ void sleepUntilNextTone() {
 
 void serviceTones() {
     long long now = monotonicMilliseconds();
-    while (startNextDueTone(queue, now)) {
-        renderToTerminal();
-        ringTerminalBell();
-    }
+    while (startNextDueTone(queue, now)) ringTerminalBell();
 }
 
 int millisecondsUntilNextToneIsDue() { return millisecondsUntilNextTone(queue, monotonicMilliseconds()); }
@@ -39,7 +37,8 @@ void soundTone(double duration) {
         return;
     }
     long long length = toneLengthMilliseconds(duration);
+    // Only tones that have ended hold places, and they are dropped above;
+    // the wait is kept for a clock that stands still.
     while (queue.count == toneQueueCapacity) sleepUntilNextTone();
-    queueTone(queue, monotonicMilliseconds(), length);
-    serviceTones();
+    if (queueTone(queue, monotonicMilliseconds(), length)) serviceTones();
 }

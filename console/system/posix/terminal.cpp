@@ -1,6 +1,6 @@
 // The host terminal: taking it over (raw modes, its size, what terminfo says
-// of it, its old contents pushed to the scrollback), writing to it, and giving
-// it back. Only this file writes to the terminal.
+// of it, its old contents pushed to the scrollback), writing to it, taking it
+// back after a stop, and giving it back. Only this file writes to the terminal.
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -30,6 +30,8 @@ struct HostTerminal {
     int inputDescriptor = -1;
     int outputDescriptor = -1;
     volatile sig_atomic_t restored = 0;
+    std::string cursorStyleReset;  // what gives the terminal its own cursor back
+    bool bracketedPaste = false;   // asked of the terminal while zerak reads keys
 };
 
 HostTerminal host;
@@ -37,17 +39,45 @@ HostTerminal host;
 const char bracketedPasteOn[] = "\033[?2004h";
 const char bracketedPasteOff[] = "\033[?2004l";
 
-void readCapabilities() {
+bool termStartsWith(const char* term, const char* family) {
+    return term && std::strncmp(term, family, std::strlen(family)) == 0;
+}
+
+// terminfo's Ss where it has it; else the form the terminal's family is known
+// to take: tmux takes DECSCUSR whatever TERM says (and screen under TMUX or
+// STY), the Linux console its own cursor-size sequence.
+CursorShapeForm cursorShapeForm(const TerminalCapabilities& capabilities) {
+    const char* term = getenv("TERM");
+    if (capabilities.cursorStyles || termStartsWith(term, "xterm") || termStartsWith(term, "tmux") ||
+        getenv("TMUX") || getenv("STY"))
+        return CursorShapeForm::Styles;
+    if (termStartsWith(term, "linux")) return CursorShapeForm::LinuxConsole;
+    return CursorShapeForm::None;
+}
+
+// Returns false (and says why) for a terminal that cannot show a screen.
+bool readCapabilities(const char* program) {
     TerminalCapabilities capabilities = readTerminalCapabilities(host.outputDescriptor);
+    if (capabilities.described && !capabilities.cursorAddressing) {
+        const char* term = getenv("TERM");
+        std::fprintf(stderr, "%s: the terminal (TERM=%s) cannot move its cursor; %s needs a full-screen terminal\n",
+                     program, term ? term : "", program);
+        return false;
+    }
+    // Colours as terminfo counts them; a terminal it knows without any is monochrome.
     if (capabilities.colours > 0) renderer.colours = capabilities.colours;
+    else if (capabilities.described) renderer.colours = 0;
     if (!capabilities.hideCursor.empty()) renderer.hideCursor = capabilities.hideCursor;
     if (!capabilities.showCursor.empty()) renderer.showCursor = capabilities.showCursor;
-    const char* term = getenv("TERM");
-    bool knownToTakeStyles = term && (std::strncmp(term, "xterm", 5) == 0 ||
-                                      std::strncmp(term, "tmux", 4) == 0);
-    renderer.shapes = capabilities.cursorStyles || knownToTakeStyles;
+    renderer.shapeForm = cursorShapeForm(capabilities);
+    std::string reset;
+    appendCursorStyle(reset, 0);
+    host.cursorStyleReset = capabilities.cursorStyles && !capabilities.cursorStyleReset.empty()
+                                ? capabilities.cursorStyleReset
+                                : reset;
     for (int i = 0; i < capabilities.keyCount; ++i)
         keyDecoder().addSequence(capabilities.keySequences[i], capabilities.keyScanCodes[i]);
+    return true;
 }
 
 bool readTerminalSize(int& rows, int& columns) {
@@ -58,8 +88,8 @@ bool readTerminalSize(int& rows, int& columns) {
     return true;
 }
 
-bool setRawMode() {
-    if (tcgetattr(host.inputDescriptor, &host.savedModes) != 0) return false;
+// Raw modes made from the modes zerak found, which are the ones given back.
+bool applyRawMode() {
     struct termios raw = host.savedModes;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON);
@@ -73,6 +103,11 @@ bool setRawMode() {
     if (tcsetattr(host.inputDescriptor, TCSANOW, &raw) != 0) return false;
     host.rawModeSet = true;
     return true;
+}
+
+bool setRawMode() {
+    if (tcgetattr(host.inputDescriptor, &host.savedModes) != 0) return false;
+    return applyRawMode();
 }
 
 }  // namespace
@@ -105,6 +140,7 @@ bool openTerminal(TerminalKind kind) {
         std::fprintf(stderr, "%s: standard input and output must be a terminal\n", program);
         return false;
     }
+    if (!readCapabilities(program)) return false;
     int rows = 0, columns = 0;
     if (kind == TerminalKind::Host &&
         (!readTerminalSize(rows, columns) || rows < screenRows || columns < screenColumns)) {
@@ -118,7 +154,6 @@ bool openTerminal(TerminalKind kind) {
     }
     std::setlocale(LC_CTYPE, "");
     renderer.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    readCapabilities();
     if (!setRawMode()) {
         std::fprintf(stderr, "%s: cannot set the terminal's modes\n", program);
         return false;
@@ -131,6 +166,7 @@ bool openTerminal(TerminalKind kind) {
         for (int i = 0; i < rows; ++i) out += '\n';
         out += "\033[H\033[2J";
         out += bracketedPasteOn;
+        host.bracketedPaste = true;
         sendToTerminal(out);
     }
     return true;
@@ -142,6 +178,7 @@ void setHostBracketedPaste(bool on) {
     if (host.kind != TerminalKind::Host) return;
     // Off at once, before the command can be pasted to; on with the next frame,
     // which is drawn before zerak waits for a key.
+    host.bracketedPaste = on;
     if (on) renderer.out += bracketedPasteOn;
     else sendToTerminal(bracketedPasteOff);
 }
@@ -158,11 +195,32 @@ void handleTerminalResize() {
     renderToTerminal();
 }
 
-void ringTerminalBell() {
-    sendToTerminal("\a");
+void takeTerminalBack() {
+    if (host.restored || !host.rawModeSet) return;
+    // Continued in the background, zerak waits for fg, which continues it again.
+    if (tcgetpgrp(host.inputDescriptor) != getpgrp()) return;
+    // The shell that had the terminal meanwhile set its own modes and drew over
+    // the screen: raw modes again, and every cell, colour and the cursor's look
+    // sent afresh (at the size the terminal has now).
+    applyRawMode();
+    int rows = 0, columns = 0;
+    if (host.kind == TerminalKind::Host && readTerminalSize(rows, columns)) {
+        renderer.rows = rows;
+        renderer.columns = columns;
+    }
+    if (host.kind == TerminalKind::Host) renderer.out += "\033[0m\033[r\033[H\033[2J";
+    // The shell in between turned bracketed paste off; zerak's keys want it back.
+    if (host.bracketedPaste) renderer.out += bracketedPasteOn;
+    forgetShownScreen();
+    renderToTerminal();
 }
 
-void restoreTerminal() {
+void ringTerminalBell() {
+    renderer.bellDue = true;
+    renderToTerminal();
+}
+
+void restoreTerminal(TerminalExit exit) {
     if (host.restored) return;
     host.restored = 1;
     // Only async-signal-safe calls from here on: this also runs in handlers.
@@ -185,13 +243,29 @@ void restoreTerminal() {
     add("\033[r");  // resetting the scroll region homes the cursor, so move it after
     int row = cursorRow();
     int column = cursorColumn();
+    bool newLine = false;
+    if (exit == TerminalExit::BelowScreen) {
+        // The start of a fresh line below all that zerak drew: the row under
+        // its screen, or on a terminal no taller, the last row scrolled up.
+        column = 1;
+        row = screenRows + 1;
+        if (host.kind == TerminalKind::Guest) {
+            row = cursorRow() + 1;  // a guest drew up to its cursor
+            if (cursorColumn() == 1) --row;
+        }
+        if (row > renderer.rows) {
+            row = renderer.rows;
+            newLine = true;
+        }
+    }
     if (row > renderer.rows) row = renderer.rows;
     add("\033[");
     addNumber(row);
     add(";");
     addNumber(column);
     add("H");
-    if (renderer.shapes) add("\033[0 q");
+    if (newLine) add("\n");
+    add(host.cursorStyleReset.c_str());
     ssize_t ignored = write(host.outputDescriptor, buffer, static_cast<size_t>(length));
     ignored = write(host.outputDescriptor, renderer.showCursor.data(), renderer.showCursor.size());
     (void)ignored;

@@ -1,4 +1,5 @@
-// Reading terminfo: colours, cursor visibility and style, and the key strings.
+// Reading terminfo: cursor addressing, colours, cursor visibility and style,
+// and the key strings.
 #include "console/system/posix/terminfo.h"
 
 #include <curses.h>
@@ -32,11 +33,14 @@ TerminalCapabilities readTerminalCapabilities(int outputDescriptor) {
     TerminalCapabilities capabilities;
     int status = 0;
     if (setupterm(nullptr, outputDescriptor, &status) != OK) return capabilities;
+    capabilities.described = true;
+    capabilities.cursorAddressing = present(stringCapability("cup"));
     int colours = tigetnum(const_cast<char*>("colors"));
     if (colours > 0) capabilities.colours = colours;
     if (present(stringCapability("civis"))) capabilities.hideCursor = stringCapability("civis");
     if (present(stringCapability("cnorm"))) capabilities.showCursor = stringCapability("cnorm");
     capabilities.cursorStyles = present(stringCapability("Ss"));
+    if (present(stringCapability("Se"))) capabilities.cursorStyleReset = stringCapability("Se");
     for (const KeyName& key : keyNames) {
         const char* sequence = stringCapability(key.name);
         // Only escape sequences: a key string of one control byte is a key of its own.

@@ -5,10 +5,13 @@
 #include <string>
 
 struct TerminalCapabilities {
+    bool described = false;        // terminfo knows the terminal; the rest is its word
+    bool cursorAddressing = true;  // cup
     int colours = 0;               // 0 when terminfo does not say
     std::string hideCursor;        // empty when terminfo does not say
     std::string showCursor;
     bool cursorStyles = false;     // Ss
+    std::string cursorStyleReset;  // Se, empty when terminfo does not say
     // Key strings with the PC scan codes they stand for.
     std::string keySequences[32];
     int keyScanCodes[32] = {};

@@ -1,0 +1,364 @@
+"""zerak and the terminal around it, end to end: refused keys and bell storms
+that cost no time, characters outside CP437 refused with a beep, a stop and a
+continue, every way out on a fresh line, and terminals other than xterm
+(cursor shapes by family, no cursor addressing, no colours). The bytes zerak
+sends are read on a pseudo-terminal of the test's own; the screen in tmux."""
+
+import os
+import re
+import select
+import signal
+import time
+import unittest
+
+from harness import RawTerminal, Session, attribute, main, process_descendants, process_state
+
+BLACK_ON_GREY = attribute(0, 7)
+PROMPT = "\u2550\u2550> "
+PROMPT_BYTES = PROMPT.encode()
+CLOCK = re.compile(r"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d")
+INS = b"\x1b[2~"
+SHAPE_SEQUENCE = re.compile(rb"\x1b\[\d q|\x1b\[\?\d+c")
+
+
+class Pty(RawTerminal):
+    """zerak on a pseudo-terminal of the test's own, every byte it sends kept."""
+
+    def pump(self, timeout):
+        """Reads what zerak sent within timeout; False once it has gone."""
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return True
+        try:
+            chunk = os.read(self.fd, 65536)
+        except OSError:
+            return False
+        self.output += chunk
+        return bool(chunk)
+
+    def write_all(self, data, timeout=60.0):
+        """Writes data however slowly zerak takes it, reading all the while, so
+        that neither side waits for the other."""
+        deadline = time.time() + timeout
+        while data:
+            if time.time() > deadline:
+                raise AssertionError("zerak took no more keys; %d bytes left" % len(data))
+            readable, writable, _ = select.select([self.fd], [self.fd], [], 0.5)
+            if readable:
+                self.pump(0)
+            if writable:
+                data = data[os.write(self.fd, data[:1024]):]
+
+    def wait_for(self, needle, since=0, timeout=20.0):
+        """Reads until needle (bytes or a compiled pattern) is in the output
+        after offset since; where it ends."""
+        deadline = time.time() + timeout
+        while True:
+            found = needle.search(self.output, since) if hasattr(needle, "search") else None
+            if found:
+                return found.end()
+            if not hasattr(needle, "search") and needle in self.output[since:]:
+                return self.output.index(needle, since) + len(needle)
+            left = deadline - time.time()
+            if left <= 0:
+                raise AssertionError("%r not seen; got %r" % (needle, self.output[since:][-600:]))
+            if not self.pump(min(left, 0.5)):
+                raise AssertionError("zerak ended before %r; got %r" % (needle, self.output[since:][-600:]))
+
+    def wait_for_bells(self, count, since, timeout=20.0):
+        deadline = time.time() + timeout
+        while self.bells(since) < count:
+            if time.time() > deadline:
+                raise AssertionError("%d bells of %d" % (self.bells(since), count))
+            self.pump(0.2)
+
+    def bells(self, since=0):
+        # zerak shows code 7 as a glyph; the only BEL it sends is the bell.
+        return self.output[since:].count(b"\a")
+
+    def exit_status(self, timeout=20.0):
+        """Reads to the end; the exit status."""
+        deadline = time.time() + timeout
+        while self.pump(0.2):
+            if time.time() > deadline:
+                raise AssertionError("zerak did not end; got %r" % self.output[-600:])
+        _, status = os.waitpid(self.pid, 0)
+        return os.waitstatus_to_exitcode(status)
+
+
+def unclocked(text):
+    return CLOCK.sub("<clock>", text)
+
+
+def unclocked_rows(screen):
+    return [unclocked(screen.text(r)) for r in range(1, 26)]
+
+
+def settled(session, predicate, what, timeout=20.0):
+    """The screen once predicate holds and it no longer changes (the clock
+    aside): what a signal arriving now would leave behind."""
+    deadline = time.time() + timeout
+    while True:
+        first = session.wait_for(predicate, timeout=max(deadline - time.time(), 0.1), what=what)
+        time.sleep(0.3)
+        second = session.screen()
+        if predicate(second) and unclocked_rows(second) == unclocked_rows(first):
+            return second
+        if time.time() > deadline:
+            raise AssertionError("the screen kept changing: %s\n%s" % (what, second.dump()))
+
+
+class TerminalTest(unittest.TestCase):
+    def session(self, **options):
+        session = Session(**options)
+        self.addCleanup(session.close)
+        return session
+
+    def pty(self, **options):
+        t = Pty(**options)
+        self.addCleanup(t.close)
+        return t
+
+    # ---- Refused keys and bells ---------------------------------------------------
+
+    def test_a_long_paste_in_insert_mode_leaves_zerak_responsive(self):
+        # 71 characters go in; the other 4,929 are refused. Each refused key
+        # once cost a tone of 27 ms, some 130 s in all, with Esc taken last.
+        s = self.session()
+        s.wait_for_prompt()
+        s.keys("IC")
+        s.paste(b"x" * 5000)
+        s.wait_for(lambda sc: sc.text(25) == (PROMPT + "x" * 71).ljust(80), timeout=20,
+                   what="the field full of the paste")
+        s.keys("Escape")
+        s.wait_for(lambda sc: sc.text(25) == PROMPT.ljust(80), timeout=20, what="Esc emptying the field")
+        self.assertEqual(s.cursor()[:2], (25, 5))
+        s.line("echo after")
+        s.wait_for_prompt(timeout=20)
+        self.assertIn("after".ljust(80), [s.screen().text(r) for r in range(1, 25)])
+
+    def test_the_refused_keys_of_a_paste_ring_the_bell_once_not_each(self):
+        t = self.pty()
+        t.wait_for(b"\x1b[3 q")
+        t.send(INS)
+        start = t.wait_for(b"\x1b[1 q")
+        t.write_all(b"x" * 5000)
+        t.send(b"\x1b" + INS)  # Esc empties the field, Ins gives the underline back
+        t.wait_for(b"\x1b[3 q", since=start)
+        bells = t.bells(start)
+        self.assertGreaterEqual(bells, 1)
+        # One bell for each of the 4,929 refused keys, once; a few at most now.
+        self.assertLess(bells, 200)
+
+    def test_a_bell_storm_from_a_command_rings_at_most_once_a_frame(self):
+        t = self.pty()
+        start = t.wait_for(b"\x1b[3 q")
+        began = time.monotonic()
+        t.send(b"head -c 1000000 /dev/zero | tr '\\0' '\\a'; echo $((6*7))XY\r")
+        t.wait_for(b"42XY", since=start, timeout=120)
+        elapsed = time.monotonic() - began
+        bells = t.bells(start)
+        self.assertGreaterEqual(bells, 1)
+        # A frame is 16 ms; a million bells once went out one write each.
+        self.assertLessEqual(bells, elapsed * 1000 / 16 + 2)
+
+    # ---- Characters outside CP437 ------------------------------------------------------
+
+    def test_characters_outside_cp437_are_refused_with_a_beep_each(self):
+        # o slash and a wide character have no CP437 code: each beeps, neither
+        # goes in, and what runs is what the field shows.
+        t = self.pty()
+        start = t.wait_for(b"\x1b[3 q")
+        t.send(b"echo f")
+        for count, character in enumerate(("\u00f8", "\u65e5"), 1):
+            t.send(character.encode())
+            t.wait_for_bells(count, start)
+            time.sleep(0.1)  # the tone, 27 ms from the bell, is over before the next key
+        t.send(b"x$((6*7))\r")
+        t.wait_for(b"fx42", since=start)
+        time.sleep(0.1)
+        t.pump(0)
+        self.assertEqual(t.bells(start), 2)
+
+    def test_the_field_shows_what_runs_with_the_refused_characters_left_out(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.type("echo f\u00f8\u65e5x")
+        s.wait_for(lambda sc: sc.text(25) == (PROMPT + "echo fx").ljust(80), what="the field")
+        self.assertEqual(s.cursor()[:2], (25, 12))
+        s.keys("Enter")
+
+        def ran(screen):
+            rows = [screen.text(r).rstrip() for r in range(1, 25)]
+            return PROMPT + "echo fx" in rows and "fx" in rows and screen.text(25) == PROMPT.ljust(80)
+        s.wait_for(ran, what="echo fx logged and run, and the next prompt")
+        # A character CP437 has goes in as ever.
+        s.type("echo \u00e9\u00fc")
+        s.wait_for(lambda sc: sc.text(25) == (PROMPT + "echo \u00e9\u00fc").ljust(80), what="CP437 letters")
+
+    # ---- Stopped and continued ----------------------------------------------------------
+
+    def test_stopped_and_continued_zerak_takes_its_modes_back_and_repaints(self):
+        s = self.session(command=["bash", "--norc", "--noprofile", "-i"], env={"PS1": "outer$ "})
+        s.wait_for_text("outer$")
+        s.line("zerak")
+        s.wait_for_prompt()
+        zerak = [pid for pid, name in process_descendants(s.pane_pid()) if name == "zerak"][0]
+        s.type("abc")
+        before = s.wait_for(lambda sc: sc.text(25) == (PROMPT + "abc").ljust(80), what="abc typed")
+        os.kill(zerak, signal.SIGSTOP)
+        # The outer shell reports the stop and prompts over zerak's prompt bar.
+        s.wait_for(lambda sc: process_state(zerak) == "T" and sc.text(25).startswith("outer$ "),
+                   what="the outer shell's prompt")
+        s.line("fg")
+
+        def repainted(screen):
+            return all(unclocked(screen.text(r)) == unclocked(before.text(r)) for r in range(1, 26))
+        s.wait_for(repainted, timeout=20, what="the whole screen as it was")
+        # Raw modes again: Left moves the cursor rather than echoing ^[[D.
+        s.keys("Left")
+        s.type("X")
+        s.wait_for(lambda sc: sc.text(25) == (PROMPT + "abX").ljust(80), what="Left and X")
+        s.keys("Escape")
+        s.wait_for(lambda sc: sc.text(25) == PROMPT.ljust(80), what="the field emptied")
+        s.line("/X")
+        s.wait_for_text("outer$ ", row=24)
+
+    # ---- Every way out on a fresh line ---------------------------------------------------
+
+    def assertFreshLineBelow(self, before, after):
+        """The shell after zerak starts at column 1 of a row below all that
+        zerak drew, which scrolled up whole and unchanged."""
+        rows = [r for r in range(1, 26) if "__EXITED__" in after.text(r)]
+        self.assertTrue(rows, after.dump())
+        k = rows[0]
+        self.assertTrue(after.text(k).startswith("__EXITED__"), after.dump())
+        shift = 26 - k
+        for r in range(1, k):
+            self.assertEqual(unclocked(after.text(r)), unclocked(before.text(r + shift)),
+                             "row %d\nbefore:\n%s\nafter:\n%s" % (r, before.dump(), after.dump()))
+
+    def test_sigterm_at_the_prompt_leaves_the_cursor_on_a_fresh_line(self):
+        s = self.session(record_modes=True)
+        s.wait_for_prompt()
+        s.type("abc")
+        before = settled(s, lambda sc: sc.text(25) == (PROMPT + "abc").ljust(80), "abc typed")
+        os.kill(s.program_pid(), signal.SIGTERM)
+        self.assertEqual(s.exit_status(), 128 + signal.SIGTERM)
+        self.assertFreshLineBelow(before, s.screen())
+        self.assertTrue(s.modes_restored())
+
+    def test_sigterm_during_vim_leaves_its_lines_and_a_fresh_line_below(self):
+        s = self.session(record_modes=True)
+        s.wait_for_prompt()
+        # Without a vimrc: nothing on vim's screen changes by itself once drawn.
+        s.line("vi -u NONE notes.txt")
+        s.wait_for(lambda sc: sc.text(2).startswith("~"), what="vim")
+        s.type("ihello from vim")
+        before = settled(s, lambda sc: sc.text(1).startswith("hello from vim"), "the text in vim")
+        os.kill(s.program_pid(), signal.SIGTERM)
+        self.assertEqual(s.exit_status(), 128 + signal.SIGTERM)
+        self.assertFreshLineBelow(before, s.screen())
+        self.assertTrue(s.modes_restored())
+
+    def test_an_error_report_ends_its_line(self):
+        s = self.session(record_modes=True, env={"COMSPEC": "/nonexistent-zerak-interpreter"})
+        self.assertEqual(s.exit_status(), 53)
+        screen = s.screen()
+        rows = [screen.text(r).rstrip() for r in range(1, 26)]
+        self.assertIn("Error 53 in runCommand", rows, screen.dump())
+        exited = [r for r, text in enumerate(rows) if "__EXITED__" in text][0]
+        self.assertTrue(rows[exited].startswith("__EXITED__ 53"), screen.dump())
+        self.assertLess(rows.index("Error 53 in runCommand"), exited)
+        self.assertTrue(s.modes_restored())
+
+    # ---- Terminals other than xterm ---------------------------------------------------------
+
+    def test_cursor_shapes_in_each_terminal_familys_form(self):
+        # (TERM, more of the environment, overwrite, insert, the terminal's own)
+        decscusr = (b"\x1b[3 q", b"\x1b[1 q", b"\x1b[0 q")
+        linux = (b"\x1b[?2c", b"\x1b[?6c", b"\x1b[?0c")
+        cases = [
+            ("screen", {"STY": "1234.pts-0.host"}, decscusr),
+            ("screen-256color", {"TMUX": "/tmp/tmux-1000/default,1234,0"}, decscusr),
+            ("screen", {}, None),  # screen outside tmux or screen: no form known
+            ("linux", {}, linux),
+            ("xterm-256color", {}, decscusr),
+        ]
+        for term, extra, forms in cases:
+            with self.subTest(term=term, environment=extra):
+                t = Pty(env=dict(extra, TERM=term))
+                try:
+                    start = t.wait_for(PROMPT_BYTES)
+                    if forms:
+                        overwrite, insert, own = forms
+                        after = t.wait_for(overwrite, since=0)
+                        t.send(INS)
+                        after = t.wait_for(insert, since=after)
+                        t.send(INS + b"true\r")  # a command gets the terminal's own shape
+                        after = t.wait_for(own, since=after)
+                        # The next prompt bar, once the status line's cd has run too.
+                        after = t.wait_for(PROMPT_BYTES, since=after)
+                        t.wait_for(overwrite, since=after)
+                    leaving = len(t.output)
+                    t.send(b"/X\r")
+                    self.assertEqual(t.exit_status(), 0)
+                    if forms:
+                        self.assertIn(own, t.output[leaving:])  # the terminal's own shape given back
+                    else:
+                        self.assertIsNone(SHAPE_SEQUENCE.search(t.output), t.output[start - 200:start + 200])
+                finally:
+                    t.close()
+
+    def test_a_terminal_without_cursor_addressing_is_refused_with_a_message(self):
+        t = self.pty(env={"TERM": "dumb"})
+        self.assertEqual(t.exit_status(), 1)
+        self.assertIn(b"zerak: the terminal (TERM=dumb) cannot move its cursor; zerak needs a full-screen terminal",
+                      t.output)
+        self.assertNotIn(b"\x1b", t.output)  # nothing drawn, no modes taken
+
+    def test_a_monochrome_terminal_gets_reverse_video_and_no_colours(self):
+        t = self.pty(env={"TERM": "vt100"})
+        t.wait_for(PROMPT_BYTES)
+        t.send(b"/X\r")
+        self.assertEqual(t.exit_status(), 0)
+        self.assertIn(b"\x1b[0;7m", t.output)  # status line and prompt bar
+        renditions = re.findall(rb"\x1b\[([0-9;]*)m", t.output)
+        self.assertTrue(renditions)
+        for parameters in renditions:  # plain, bold, blink, reverse: no colour
+            self.assertLessEqual(set(parameters.split(b";")), {b"0", b"1", b"5", b"7", b""}, parameters)
+
+    def test_each_terminal_type_in_tmux(self):
+        # The prompt bar black on grey on each: by colour, or by reverse video.
+        for term in ("screen", "screen-256color", "linux", "vt100"):
+            with self.subTest(term=term):
+                s = Session(record_modes=True, env={"TERM": term})
+                try:
+                    s.wait_for_prompt()
+                    s.type("echo on-%s" % term)
+                    s.wait_for(lambda sc: sc.text(25).rstrip() == PROMPT + "echo on-%s" % term, what="the line")
+                    s.keys("Enter")
+                    output = ("on-%s" % term).ljust(80)
+                    screen = s.wait_for(lambda sc: output in [sc.text(r) for r in range(1, 25)] and
+                                        sc.text(25) == PROMPT.ljust(80), what="the output and the prompt")
+                    self.assertEqual(set(screen.attributes(24)), {BLACK_ON_GREY}, screen.dump())
+                    self.assertEqual(set(screen.attributes(25)), {BLACK_ON_GREY}, screen.dump())
+                    s.line("/X")
+                    self.assertEqual(s.exit_status(), 0)
+                    self.assertTrue(s.modes_restored())
+                finally:
+                    s.close()
+        with self.subTest(term="dumb"):
+            s = Session(record_modes=True, env={"TERM": "dumb"})
+            try:
+                self.assertEqual(s.exit_status(), 1)
+                screen = s.screen()
+                self.assertIn("zerak: the terminal (TERM=dumb) cannot move its cursor; zerak needs a full-screen "
+                              "terminal", "".join(screen.text(r) for r in range(1, 26)), screen.dump())
+                self.assertTrue(s.modes_restored())
+            finally:
+                s.close()
+
+
+if __name__ == "__main__":
+    main()

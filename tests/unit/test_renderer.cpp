@@ -1,0 +1,164 @@
+// The renderer's choices for the terminal it draws on: the cursor's shape in
+// each terminal family's form, a monochrome terminal's reverse video and
+// bold, and a frame's bells collapsed into one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/model/renderer.h"
+#include "console/model/screen.h"
+#include "console/system/memory/memory_console.h"
+
+namespace {
+
+// Each test draws on a terminal of its own kind; the next gets the default back.
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override { openMemoryConsole(); }
+    void TearDown() override {
+        renderer.colours = 256;
+        renderer.shapeForm = CursorShapeForm::Styles;
+        renderer.bellDue = false;
+        openMemoryConsole();
+    }
+    // The frame after the model changed, from a terminal that showed nothing.
+    std::string frame() {
+        renderer.out.clear();
+        renderFrame();
+        std::string out = renderer.out;
+        renderer.out.clear();
+        return out;
+    }
+};
+
+struct ShapeCase {
+    const char* name;
+    CursorShapeForm form;
+    std::string underline, block, own;  // overwrite, insert, a command's
+};
+
+const ShapeCase shapeCases[] = {
+    {"DECSCUSR (Ss, xterm, tmux, screen under TMUX or STY)", CursorShapeForm::Styles, "\x1b[3 q", "\x1b[1 q",
+     "\x1b[0 q"},
+    {"the Linux console's cursor size", CursorShapeForm::LinuxConsole, "\x1b[?2c", "\x1b[?6c", "\x1b[?0c"},
+    {"no form at all", CursorShapeForm::None, "", "", ""},
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
+class CursorShapeTest : public RendererTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(CursorShapeTest, EachShapeInTheTerminalsForm) {
+    const ShapeCase& c = GetParam();
+    renderer.shapeForm = c.form;
+    forgetShownScreen();
+    frame();
+    const struct {
+        int start, stop;
+        const std::string& expected;
+    } steps[] = {{6, 7, c.underline}, {0, 7, c.block}, {defaultShape, defaultShape, c.own}};
+    for (const auto& step : steps) {
+        // A command runs with the terminal's own shape, which only the console sets.
+        screen.shapeStart = step.start;
+        screen.shapeStop = step.stop;
+        markAllChanged();
+        std::string out = frame();
+        if (step.expected.empty()) {
+            EXPECT_EQ(out.find(" q"), std::string::npos) << out;
+            EXPECT_EQ(out.find("\x1b[?"), std::string::npos) << out;
+        } else {
+            EXPECT_NE(out.find(step.expected), std::string::npos) << step.start << ": " << out;
+        }
+        EXPECT_EQ(frame(), "");  // sent once, not again each frame
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CursorShapeTest, ::testing::ValuesIn(shapeCases));
+
+// The Linux console's cnorm ends in its default size, and any size shows the
+// cursor: the block is sent again after cnorm, and never while hidden.
+TEST_F(RendererTest, TheLinuxConsoleKeepsItsShapeOverHidingAndShowing) {
+    renderer.shapeForm = CursorShapeForm::LinuxConsole;
+    renderer.showCursor = "\x1b[?25h\x1b[?0c";
+    renderer.hideCursor = "\x1b[?25l\x1b[?1c";
+    setCursorShape(0, 7);
+    forgetShownScreen();
+    std::string out = frame();
+    EXPECT_NE(out.find("\x1b[?25h\x1b[?0c\x1b[?6c"), std::string::npos) << out;
+    setCursorVisible(false);
+    out = frame();
+    EXPECT_NE(out.find("\x1b[?25l\x1b[?1c"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[?6c"), std::string::npos) << out;
+    EXPECT_EQ(frame(), "");
+    setCursorVisible(true);
+    out = frame();
+    EXPECT_NE(out.find("\x1b[?25h\x1b[?0c\x1b[?6c"), std::string::npos) << out;
+    renderer.showCursor = "\x1b[?25h";
+    renderer.hideCursor = "\x1b[?25l";
+}
+
+struct AttributeCase {
+    const char* name;
+    int attribute;
+    std::string monochrome;
+    std::string colour;
+};
+
+const AttributeCase attributeCases[] = {
+    {"status line and prompt bar: black on grey", 0x70, "\x1b[0;7m", "\x1b[0;30;47m"},
+    {"grey on black", 0x07, "\x1b[0m", "\x1b[0;37;40m"},
+    {"bright white on black is bold", 0x0F, "\x1b[0;1m", "\x1b[0;97;40m"},
+    {"white on blue stays plain", 0x17, "\x1b[0m", "\x1b[0;37;44m"},
+    {"yellow on blue is bold", 0x1E, "\x1b[0;1m", "\x1b[0;93;44m"},
+    {"dark grey on grey: bold in reverse", 0x78, "\x1b[0;1;7m", "\x1b[0;90;47m"},
+    {"blinking black on grey", 0xF0, "\x1b[0;5;7m", "\x1b[0;5;30;47m"},
+};
+
+void PrintTo(const AttributeCase& c, std::ostream* out) { *out << c.name; }
+
+class AttributeTest : public RendererTest, public ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(AttributeTest, MonochromeAndColour) {
+    const AttributeCase& c = GetParam();
+    std::string out;
+    renderer.colours = 0;
+    appendAttribute(out, c.attribute);
+    EXPECT_EQ(out, c.monochrome);
+    out.clear();
+    renderer.colours = 256;
+    appendAttribute(out, c.attribute);
+    EXPECT_EQ(out, c.colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, AttributeTest, ::testing::ValuesIn(attributeCases));
+
+TEST_F(RendererTest, AMonochromeFrameSendsNoColours) {
+    renderer.colours = 0;
+    forgetShownScreen();
+    setColours(0, 7);
+    moveCursor(24, 1);
+    writeText("12-22-2026 10:30:00");
+    setColours(7, 0);
+    moveCursor(1, 1);
+    writeText("text");
+    std::string out = frame();
+    EXPECT_NE(out.find("\x1b[0;7m12-22-2026 10:30:00"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[0;3"), std::string::npos) << out;
+    EXPECT_EQ(out.find(";4"), std::string::npos) << out;
+}
+
+TEST_F(RendererTest, BellsBeforeAFrameRingOnceAfterItsCells) {
+    frame();
+    beginTestEmulation();
+    EXPECT_EQ(feedTestEmulation("a\a\a\a\ab"), "");
+    std::string out = frame();
+    endTestEmulation();
+    size_t bell = out.find('\a');
+    ASSERT_NE(bell, std::string::npos) << out;
+    EXPECT_EQ(out.find('\a', bell + 1), std::string::npos) << out;
+    EXPECT_GT(bell, out.find('b'));
+    EXPECT_EQ(frame().find('\a'), std::string::npos);  // rung, and not again
+}
+
+}  // namespace
