@@ -7,15 +7,9 @@ import random
 import re
 import signal
 import time
-import unittest
 
-from harness import (BIN_DIR, Session, attribute, main, process_alive, process_descendants,
-                     process_state)
-
-BLACK_ON_GREY = attribute(0, 7)
-PROMPT = "\u2550\u2550> "
-ABORTED = "        * ABORTED *"
-STATUS = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \u2551 ")
+from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, PROMPT, STATUS, Session, ZerakTestCase, main,
+                     process_alive, process_descendants, process_state)
 # The clock alone: the key reader keeps it current on row 24 also when that
 # row holds no status line (after an abandoned entry).
 CLOCK = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d( \u2551 .*| {61})$")
@@ -68,12 +62,7 @@ HOSTILE_OUTPUT = [
 ]
 
 
-class FaultTest(unittest.TestCase):
-    def session(self, **options):
-        session = Session(**options)
-        self.addCleanup(session.close)
-        return session
-
+class FaultTest(ZerakTestCase):
     def run_line(self, s, line, timeout=30):
         """Types a line, waits until zerak has it, runs it and waits for the
         prompt that follows the command."""

@@ -4,13 +4,9 @@ type-ahead and the alternate screen, each read back from the screen."""
 
 import os
 import time
-import unittest
 
-from harness import TOOLS_DIR, Session, attribute, cp437, main
-
-BLACK_ON_GREY = attribute(0, 7)
-GREY_ON_BLACK = attribute(7, 0)
-PROMPT = "\u2550\u2550> "
+from harness import (BLACK_ON_GREY, GREY_ON_BLACK, PROMPT, STATUS, TOOLS_DIR, Session, ZerakTestCase,
+                     attribute, cp437, main)
 
 
 def script(session, name, text):
@@ -21,12 +17,7 @@ def script(session, name, text):
         f.write(text + "\n")
 
 
-class ProgramsTest(unittest.TestCase):
-    def session(self, **options):
-        session = Session(**options)
-        self.addCleanup(session.close)
-        return session
-
+class ProgramsTest(ZerakTestCase):
     def assertScreenCameBack(self, before, after, command):
         """After a one-line entry whose command left its output row blank:
         the old screen moved up intact above the entry's log, then the
@@ -153,7 +144,6 @@ class ProgramsTest(unittest.TestCase):
         s.type(line)
         screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + line), what="the typed line")
         self.assertEqual(screen.codes(25)[4:4 + len(line)], cp437(line))
-        self.assertEqual(cp437("éöß"), [130, 148, 225])
         s.keys("Enter")
         s.wait_for_prompt()
         names = sorted(n for n in os.listdir(os.fsencode(s.cwd)) if not n.startswith(b"."))
@@ -244,7 +234,7 @@ class ProgramsTest(unittest.TestCase):
         self.assertEqual(screen.text(22), "cho typed".ljust(80))
         self.assertEqual(screen.text(18), (PROMPT + "cho typed").ljust(80))
         # Above the log: the status line drawn after "sleep 2", untouched by the keys.
-        self.assertEqual(screen.text(17)[19:].rstrip(), " \u2551 " + os.path.realpath(s.cwd))
+        self.assertEqual(STATUS.match(screen.text(17)).group(1), os.path.realpath(s.cwd), screen.dump())
 
     def test_the_alternate_screen_gives_back_every_cell(self):
         s = self.session()
