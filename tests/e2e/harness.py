@@ -294,6 +294,19 @@ class Session:
             lines = [line.rstrip("\n") for line in f]
         return [line for line in lines if line != "[/C] [cd] "]
 
+    def release(self, name):
+        """Creates the file that a command made with hold(name) waits for."""
+        open(os.path.join(self.cwd, name), "w").close()
+
+    def wait_for_file(self, name, timeout=10.0):
+        """Waits until a command has created name in the session's folder."""
+        path = os.path.join(self.cwd, name)
+        deadline = time.time() + timeout
+        while not os.path.exists(path):
+            if time.time() > deadline:
+                raise AssertionError("no %s; screen:\n%s" % (name, self.screen().dump()))
+            time.sleep(0.02)
+
     def forget_commands(self):
         if os.path.exists(self.log):
             os.remove(self.log)
@@ -464,6 +477,25 @@ class Session:
             if time.time() > deadline:
                 raise AssertionError("no %s under the pane" % name)
             time.sleep(0.02)
+
+
+def hold(name):
+    """Shell text that waits until the test calls release(name): a command
+    that lasts exactly as long as the test needs, however busy the machine.
+    (No brackets, which would make a bracket group of the line.)"""
+    return "until test -e %s; do sleep 0.02; done" % name
+
+
+def wait_for_process_below(pid, name, timeout=10.0):
+    """(pid, name) of every process below pid, once one called name runs."""
+    deadline = time.time() + timeout
+    while True:
+        processes = process_descendants(pid)
+        if any(found == name for _, found in processes):
+            return processes
+        if time.time() > deadline:
+            raise AssertionError("no %s below %d" % (name, pid))
+        time.sleep(0.02)
 
 
 def process_children(pid):

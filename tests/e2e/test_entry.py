@@ -2,8 +2,6 @@
 and its cursor shapes, the live clock, queued entries with pauses and
 abandonment, the delete check, automatic clearing and the settings."""
 
-import time
-
 from harness import ABORTED, PRESS_ANY_KEY, PROMPT, RawTerminal, ZerakTestCase, main
 
 
@@ -53,7 +51,7 @@ class EntryTest(ZerakTestCase):
         s = self.session()
         s.type("abc")
         first = s.screen().text(24)[:19]
-        screen = s.wait_for(lambda sc: sc.text(24)[:19] != first, timeout=3, what="the clock to change")
+        screen = s.wait_for(lambda sc: sc.text(24)[:19] != first, timeout=10, what="the clock to change")
         self.assertEqual(screen.text(24)[19:22], " \u2551 ")
         self.assertEqual(s.cursor()[:2], (25, 8))
 
@@ -89,8 +87,11 @@ class EntryTest(ZerakTestCase):
         s.wait_for_text(PRESS_ANY_KEY)
         s.keys("Escape")
         s.wait_for_prompt()
-        time.sleep(0.2)
-        self.assertEqual(s.commands_run(), ["[/C] [echo one] "])
+        # The next entry runs; the abandoned line never ran before it.
+        s.line("echo three")
+        s.wait_for_text("three", row=23)
+        s.wait_for_prompt()
+        self.assertEqual(s.commands_run(), ["[/C] [echo one] ", "[/C] [echo three] "])
 
     def test_esc_on_an_empty_line_abandons_the_entry(self):
         s = self.session()

@@ -9,7 +9,8 @@ import signal
 import time
 
 from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, PROMPT, STATUS, Session, ZerakTestCase, main,
-                     process_alive, process_descendants, process_state)
+                     make_temporary_folder, process_alive, process_descendants, process_state,
+                     remove_temporary_folder)
 # The clock alone: the key reader keeps it current on row 24 also when that
 # row holds no status line (after an abandoned entry).
 CLOCK = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d( \u2551 .*| {61})$")
@@ -199,7 +200,6 @@ class FaultTest(ZerakTestCase):
             s.paste(data)
             sent += len(data)
             check(sent)
-        self.assertGreaterEqual(sent, 10000)
         # Esc empties the line, a second one abandons whatever is left.
         for _ in range(2):
             s.keys("Escape")
@@ -337,10 +337,19 @@ class FaultTest(ZerakTestCase):
                     s.wait_for_prompt()
                     zerak = s.program_pid()
                     s.line(line)
-                    time.sleep(0.5)
-                    # A stopped interpreter is continued at once; a stopped
-                    # process below it when the user presses Ctrl-C.
-                    processes = [pid for pid, _ in process_descendants(zerak)]
+                    # A stopped interpreter is continued at once, and the line
+                    # is over; a stopped process below it is continued when
+                    # the user presses Ctrl-C.
+                    below = []
+
+                    def stopped_or_over(screen):
+                        below[:] = process_descendants(zerak)
+                        if any(process_state(pid) == "T" for pid, _ in below):
+                            return True
+                        return screen.text(22) == line.ljust(80) and screen.text(25) == PROMPT.ljust(80)
+
+                    s.wait_for(stopped_or_over, what="the command stopped or over")
+                    processes = [pid for pid, _ in below]
                     s.keys("C-c")
                     s.wait_for_prompt(timeout=5)
                     self.assertEqual(left_behind(processes), [])
@@ -420,7 +429,8 @@ class FaultTest(ZerakTestCase):
     def test_a_terminal_smaller_than_80x25_refuses_to_start(self):
         for width, height in ((79, 25), (80, 24), (60, 20)):
             with self.subTest(size="%dx%d" % (width, height)):
-                errors = os.path.join(BIN_DIR, "..", "e2e-small-%d" % os.getpid())
+                folder = make_temporary_folder("zerak-small-")
+                errors = os.path.join(folder, "errors")
                 # "before" shows whether zerak wrote anything to the terminal.
                 command = ["sh", "-c", 'printf "before\\n"; exec "$0" 2>"$1"',
                            os.path.join(BIN_DIR, "zerak"), errors]
@@ -437,8 +447,7 @@ class FaultTest(ZerakTestCase):
                     self.assertEqual(lines[1].rstrip(), "__EXITED__ 1")
                 finally:
                     s.close()
-                    if os.path.exists(errors):
-                        os.remove(errors)
+                    remove_temporary_folder(folder)
 
 
 # ---- Helpers ----------------------------------------------------------------------

@@ -6,7 +6,7 @@ import os
 import time
 
 from harness import (BLACK_ON_GREY, GREY_ON_BLACK, PROMPT, STATUS, TOOLS_DIR, Session, ZerakTestCase,
-                     attribute, cp437, main)
+                     attribute, cp437, hold, main, wait_for_process_below)
 
 
 def script(session, name, text):
@@ -222,9 +222,12 @@ class ProgramsTest(ZerakTestCase):
         # the screen every time, not only when the race goes that way.
         s = self.session(env={"COMSPEC": os.path.join(TOOLS_DIR, "slowcmd")})
         s.wait_for_prompt()
-        s.line("sleep 2")
-        time.sleep(0.5)
+        zerak = s.program_pid()
+        s.line(hold("go"))
+        wait_for_process_below(zerak, "sleep")
         s.line("echo typed")
+        s.wait_until_idle(zerak)
+        s.release("go")
         # The key check after the command takes the "e" and drops it; the
         # rest, Enter included, is typed at the prompt, so "cho typed" runs.
         s.wait_for_text("cho: not found", timeout=8)
@@ -233,33 +236,37 @@ class ProgramsTest(ZerakTestCase):
         self.assertIn("cho: not found", screen.text(23))
         self.assertEqual(screen.text(22), "cho typed".ljust(80))
         self.assertEqual(screen.text(18), (PROMPT + "cho typed").ljust(80))
-        # Above the log: the status line drawn after "sleep 2", untouched by the keys.
+        # Above the log: the status line drawn after the first command, untouched by the keys.
         self.assertEqual(STATUS.match(screen.text(17)).group(1), os.path.realpath(s.cwd), screen.dump())
 
     def test_the_alternate_screen_gives_back_every_cell(self):
         s = self.session()
         s.wait_for_prompt()
-        script(s, "alternate.sh", "printf 'before'; sleep 1; tput smcup\n"
+        script(s, "alternate.sh", "printf 'before'; %s; tput smcup\n"
                                   "printf '\\033[H\\033[41mfull screen'\n"
-                                  "sleep 1; tput rmcup; sleep 1")
+                                  "%s; tput rmcup; %s" % (hold("go1"), hold("go2"), hold("go3")))
         script(s, "colours.sh", "printf 'plain \\033[1;33;44mcoloured\\033[0m \\033[5;31mblink\\033[0m\\n'")
         s.line("sh colours.sh")
         s.wait_for_prompt()
         s.line("sh alternate.sh")
-        before = s.wait_for_text("before", row=24)
+        before = s.wait_for(lambda sc: sc.text(24).startswith("before") and s.cursor()[:2] == (24, 7),
+                            what="the text before the alternate screen")
         cursor = s.cursor()
         coloured = [r for r in range(1, 24) if before.text(r).startswith("plain coloured blink")]
         self.assertEqual(before.attributes(coloured[0])[6:21], [attribute(14, 1)] * 8 + [GREY_ON_BLACK]
                          + [attribute(4, 0, blink=True)] * 5 + [GREY_ON_BLACK])
+        s.release("go1")
         during = s.wait_for_text("full screen", row=1)
         self.assertEqual(during.attributes(1)[:11], [attribute(7, 4)] * 11)
         for row in range(2, 26):
             self.assertEqual(during.text(row), " " * 80, "the alternate screen starts blank; row %d" % row)
+        s.release("go2")
         after = s.wait_for(lambda sc: "full screen" not in sc.text(1) and "before" in sc.text(24),
                            what="the main screen back")
         for row in range(1, 26):
             self.assertEqual(after.rows[row - 1], before.rows[row - 1], "row %d\n%s" % (row, after.dump()))
         self.assertEqual(s.cursor(), cursor)
+        s.release("go3")
         s.wait_for_prompt()
 
 

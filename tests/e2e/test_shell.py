@@ -2,10 +2,10 @@
 capture, type-ahead, the folder through zcmd, start errors and the way out."""
 
 import os
-import time
 
 from harness import (BLACK_ON_GREY, GOODBYE, GREY_ON_BLACK, PROMPT, STATUS, Session, ZerakTestCase,
-                     attribute, main, make_temporary_folder, remove_temporary_folder)
+                     attribute, hold, main, make_temporary_folder, remove_temporary_folder,
+                     wait_for_process_below)
 
 BANNER = [
     " " * 16 + "\u2554" + "\u2550" * 62 + "\u2555",
@@ -69,9 +69,12 @@ class ShellTest(ZerakTestCase):
     def test_keys_typed_during_a_command_come_back_to_the_shell(self):
         s = self.session()
         s.wait_for_prompt()
-        s.line("sleep 1")
-        time.sleep(0.3)
+        zerak = s.program_pid()
+        s.line(hold("go"))
+        wait_for_process_below(zerak, "sleep")
         s.type("ab")
+        s.wait_until_idle(zerak)
+        s.release("go")
         # One key is taken by the check after the command; the other is typed at the prompt.
         screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "b"), what="the typed-ahead b")
         self.assertEqual(screen.text(25), (PROMPT + "b").ljust(80))
@@ -79,20 +82,23 @@ class ShellTest(ZerakTestCase):
     def test_what_a_command_leaves_running_writes_later_is_not_shown(self):
         s = self.session()
         s.wait_for_prompt()
-        marker = os.path.join(s.cwd, "done")
-        # In a session of its own (given time to get there), so that the
-        # interpreter's end does not hang it up.
-        s.line("setsid sh -c 'sleep .5;echo LATE_$((6*7));>done' &sleep .2")
+        zerak = s.program_pid()
+        # In a session of its own (the command waits until it is there), so
+        # that the interpreter's end does not hang it up; it writes once the
+        # command is over and the prompt is back.
+        with open(os.path.join(s.cwd, "late.sh"), "w") as f:
+            f.write("setsid sh -c '>started; %s; echo LATE_$((6*7)); >done' &\n%s\n"
+                    % (hold("go"), hold("started")))
+        s.line("sh late.sh")
         s.wait_for_prompt()
-        deadline = time.time() + 10
-        while not os.path.exists(marker) and time.time() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(os.path.exists(marker), "the late echo did not run")
-        time.sleep(0.2)
-        screen = s.wait_for_prompt()
+        s.release("go")
+        s.wait_for_file("done")
+        s.wait_until_idle(zerak)
+        screen = s.screen()
         self.assertFalse(any("LATE_42" in screen.text(row) for row in range(1, 26)), screen.dump())
         s.line("echo still here")
-        s.wait_for_text("still here", row=23)
+        screen = s.wait_for_text("still here", row=23)
+        self.assertFalse(any("LATE_42" in screen.text(row) for row in range(1, 26)), screen.dump())
 
     def test_the_folder_follows_cd_through_zcmd(self):
         s = self.session()
