@@ -415,9 +415,11 @@ class Session:
         finally:
             os.close(terminal)
 
-    def full_text(self):
-        """The whole pane as plain lines, whatever its size (no colours)."""
-        return self._tmux("capture-pane", "-t", "main", "-p", "-N").split("\n")
+    def full_text(self, history=False):
+        """The whole pane as plain lines, whatever its size (no colours); with
+        history, the lines scrolled off its top before them."""
+        first = ["-S", "-"] if history else []
+        return self._tmux("capture-pane", "-t", "main", "-p", "-N", *first).split("\n")
 
     def paste(self, data):
         """Raw bytes into the pane, as a terminal's paste sends them (no LF to CR)."""

@@ -1,0 +1,80 @@
+"""The status line's live clock against the real clock, end to end: zerak
+runs under faketime from a few seconds before a minute, a day, a leap day and
+a year change, and every date and time it shows must be one the clock has
+passed through, in order, past the change."""
+
+import datetime
+import time
+
+from harness import BIN_DIR, PROMPT, ZerakTestCase, main
+
+SHOWN = "%m-%d-%Y %H:%M:%S"
+HALF_SECOND = datetime.timedelta(seconds=0.5)
+
+
+def instant(text, earliest, latest):
+    """The moment a shown date and time stands for, between earliest and
+    latest, or None. The time is rounded to the nearest second and the date
+    is not: in a day's last half second the time shows 00:00:00 beside the
+    date of the day that is ending."""
+    shown = datetime.datetime.strptime(text, SHOWN)
+    candidates = [shown]
+    if shown.time() == datetime.time(0, 0, 0):
+        candidates.append(shown + datetime.timedelta(days=1) - HALF_SECOND)
+    for candidate in candidates:
+        if earliest - HALF_SECOND <= candidate <= latest + HALF_SECOND:
+            return candidate
+    return None
+# Seconds before the change: enough for zerak to start on a busy machine.
+LEAD = 8
+CHANGES = ["2026-06-15 13:42:00", "2026-12-31 00:00:00", "2027-01-01 00:00:00", "2028-02-29 00:00:00"]
+
+
+class ClockTest(ZerakTestCase):
+    def test_the_clock_passes_a_change_of_minute_day_and_year(self):
+        runs = []
+        for change in CHANGES:
+            at = datetime.datetime.strptime(change, "%Y-%m-%d %H:%M:%S")
+            start = at - datetime.timedelta(seconds=LEAD)
+            started = time.time()
+            s = self.session(command=["faketime", start.strftime("%Y-%m-%d %H:%M:%S"), BIN_DIR + "/zerak"],
+                             env={"TZ": "UTC", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+            runs.append((change, at, start, started, s, []))
+        for change, at, start, started, s, seen in runs:
+            s.wait_for_prompt(timeout=30)
+            s.type("a")  # the clock runs while the first line of an entry is typed
+        deadline = time.time() + 60
+        pending = list(runs)
+        while pending:
+            self.assertLess(time.time(), deadline, "the clocks did not pass %s" % [r[0] for r in pending])
+            for run in list(pending):
+                change, at, start, started, s, seen = run
+                screen = s.screen()
+                now = time.time()
+                text = screen.text(24)[:19]
+                # Never ahead of the clock (which faketime starts from a whole
+                # second), never before its start, never back.
+                shown = instant(text, start, start + datetime.timedelta(seconds=now - started + 1))
+                self.assertIsNotNone(shown, "%s: %s is not between the start and now:\n%s"
+                                     % (change, text, screen.dump()))
+                if seen:
+                    self.assertGreaterEqual(shown, seen[-1], "%s: back to %s\n%s" % (change, text, screen.dump()))
+                self.assertTrue(screen.text(25).startswith(PROMPT + "a"), screen.dump())
+                seen.append(shown)
+                if shown >= at + datetime.timedelta(seconds=1):
+                    pending.remove(run)
+            time.sleep(0.05)
+        for change, at, start, started, s, seen in runs:
+            with self.subTest(change=change):
+                # Shown live on both sides of the change, not only after it.
+                self.assertTrue(any(shown < at for shown in seen), seen[:3])
+                # The next status line is drawn with the new date.
+                s.keys("BSpace")
+                s.line("echo x")
+                screen = s.wait_for_prompt()
+                shown = datetime.datetime.strptime(screen.text(24)[:19], SHOWN)
+                self.assertGreaterEqual(shown.date(), at.date(), screen.dump())
+
+
+if __name__ == "__main__":
+    main()
