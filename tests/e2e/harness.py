@@ -73,8 +73,11 @@ PROMPT = "\u2550\u2550> "
 ABORTED = "        * ABORTED *"
 PRESS_ANY_KEY = "* PRESS ANY KEY *"
 GOODBYE = "Zerak Removed --- Back in DOS."
-# The status line: date and time, the separator, the folder.
-STATUS = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \u2551 (.*?) *$")
+# The status line: date and time, the separator, the folder; and the clock
+# alone on a blank row 24, as the key reader keeps it there without a status line.
+DATE_AND_TIME = r"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d"
+STATUS = re.compile(r"^%s \u2551 (.*?) *$" % DATE_AND_TIME)
+CLOCK_ON_BLANK = re.compile(r"^%s {61}$" % DATE_AND_TIME)
 
 
 class Screen:
@@ -293,6 +296,12 @@ class Session:
         with open(self.log) as f:
             lines = [line.rstrip("\n") for line in f]
         return [line for line in lines if line != "[/C] [cd] "]
+
+    def write_file(self, name, text):
+        """A file in the session's folder, for a command to run or read: the
+        line typed stays short and free of the "[" of a bracket group."""
+        with open(os.path.join(self.cwd, name), "w") as f:
+            f.write(text)
 
     def release(self, name):
         """Creates the file that a command made with hold(name) waits for."""
@@ -631,4 +640,10 @@ class ZerakTestCase(unittest.TestCase):
     def session(self, **options):
         session = Session(**options)
         self.addCleanup(session.close)
+        return session
+
+    def shell(self, **options):
+        """zerak at its first prompt, with the command lines it runs logged."""
+        session = self.session(log_commands=True, **options)
+        session.wait_for_prompt()
         return session

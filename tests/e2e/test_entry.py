@@ -6,17 +6,11 @@ from harness import ABORTED, PRESS_ANY_KEY, PROMPT, RawTerminal, ZerakTestCase, 
 
 
 class EntryTest(ZerakTestCase):
-    def session(self, **options):
-        """zerak at its first prompt, with the command lines it runs logged."""
-        session = super().session(log_commands=True, **options)
-        session.wait_for_prompt()
-        return session
-
     def rows(self, screen, first, last):
         return [screen.text(r).rstrip() for r in range(first, last + 1)]
 
     def test_a_bracket_group_runs_once_per_parameter_each_echoed(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo [one,two,three] end")
         screen = s.wait_for_prompt()
         self.assertEqual(s.commands_run(), ["[/C] [echo one end] ", "[/C] [echo two end] ",
@@ -25,7 +19,7 @@ class EntryTest(ZerakTestCase):
                                                      "echo three end", "three end"])
 
     def test_a_line_without_a_command_runs_nothing_but_is_recalled(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo ] [a,b]")
         s.wait_for_prompt()
         self.assertEqual(s.commands_run(), [])
@@ -33,7 +27,7 @@ class EntryTest(ZerakTestCase):
         s.wait_for(lambda sc: sc.text(25).rstrip() == PROMPT + "echo ] [a,b]", what="the recalled line")
 
     def test_typing_in_overwrite_and_insert_mode(self):
-        s = self.session()
+        s = self.shell()
         s.type("abcdef")
         s.keys("Left", "Left", "Left")
         s.type("X")
@@ -48,7 +42,7 @@ class EntryTest(ZerakTestCase):
         s.wait_for(lambda sc: sc.text(25).rstrip() == PROMPT.rstrip(), what="esc clears")
 
     def test_the_clock_ticks_while_the_first_line_is_typed(self):
-        s = self.session()
+        s = self.shell()
         s.type("abc")
         first = s.screen().text(24)[:19]
         screen = s.wait_for(lambda sc: sc.text(24)[:19] != first, timeout=10, what="the clock to change")
@@ -67,7 +61,7 @@ class EntryTest(ZerakTestCase):
         self.assertLess(after.index(b"\x1b[0 q"), after.rindex(b"\x1b[1 q"))
 
     def test_a_queued_entry_runs_in_order_and_pauses_after_a_semicolon(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo one;")
         s.line("echo two,")
         s.line("echo three")
@@ -81,7 +75,7 @@ class EntryTest(ZerakTestCase):
         self.assertEqual(s.commands_run(), ["[/C] [echo one] ", "[/C] [echo two] ", "[/C] [echo three] "])
 
     def test_esc_at_the_pause_abandons_the_rest(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo one;")
         s.line("echo two")
         s.wait_for_text(PRESS_ANY_KEY)
@@ -94,7 +88,7 @@ class EntryTest(ZerakTestCase):
         self.assertEqual(s.commands_run(), ["[/C] [echo one] ", "[/C] [echo three] "])
 
     def test_esc_on_an_empty_line_abandons_the_entry(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo a,")
         s.keys("Escape")
         screen = s.wait_for_text(ABORTED)
@@ -103,7 +97,7 @@ class EntryTest(ZerakTestCase):
         self.assertIn(ABORTED, [screen.text(r).rstrip() for r in range(1, 26)])
 
     def test_a_line_with_del_runs_only_after_yes(self):
-        s = self.session()
+        s = self.shell()
         for answer, runs in [([], False), (["n"], False), (["y"], True), (["Y"], True)]:
             with self.subTest(answer=answer):
                 s.line("echo del it")
@@ -118,7 +112,7 @@ class EntryTest(ZerakTestCase):
                 s.forget_commands()
 
     def test_auto_clear_clears_the_screen_before_each_status_line(self):
-        s = self.session()
+        s = self.shell()
         s.line("/c")
         screen = s.wait_for_prompt()
         self.assertEqual(self.rows(screen, 1, 23), [""] * 23)
@@ -128,7 +122,7 @@ class EntryTest(ZerakTestCase):
         self.assertEqual(s.commands_run(), ["[/C] [echo x] "])
 
     def test_settings_ended_with_a_semicolon_pause_after_the_block(self):
-        s = self.session()
+        s = self.shell()
         s.line("/s;")
         s.keys("Enter")  # an empty line ends the entry
         screen = s.wait_for_text(PRESS_ANY_KEY)

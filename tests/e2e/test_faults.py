@@ -8,13 +8,13 @@ import re
 import signal
 import time
 
-from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, PROMPT, STATUS, Session, ZerakTestCase, main,
+from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, DATE_AND_TIME, PROMPT, STATUS, Session, ZerakTestCase, main,
                      make_temporary_folder, process_alive, process_descendants, process_state,
                      remove_temporary_folder)
 # The clock alone: the key reader keeps it current on row 24 also when that
 # row holds no status line (after an abandoned entry).
-CLOCK = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d( \u2551 .*| {61})$")
-CLOCK_TEXT = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d$")
+CLOCK = re.compile(r"^%s( \u2551 .*| {61})$" % DATE_AND_TIME)
+CLOCK_TEXT = re.compile(r"^%s$" % DATE_AND_TIME)
 
 
 def terminal_defaults(rows):

@@ -14,11 +14,6 @@ CYAN_ON_BLUE = attribute(11, 1)
 
 
 class HelpTest(ZerakTestCase):
-    def session(self, **options):
-        session = super().session(**options)
-        session.wait_for_prompt()
-        return session
-
     def check_page(self, screen, page, colour, row25):
         for row, line in enumerate(EXPECTED_ROWS[page], start=1):
             self.assertEqual(screen.text(row), line.ljust(80), "page %d row %d" % (page + 1, row))
@@ -33,7 +28,7 @@ class HelpTest(ZerakTestCase):
                           and s.cursor()[:2] == (24, 1), what="help page %d" % (page + 1))
 
     def test_pages_in_the_captured_colours_with_row_25_untouched(self):
-        s = self.session()
+        s = self.shell()
         # Light cyan on blue where the command's output starts: the shell takes it on.
         s.line(r"printf '\033\13396;44mX\033\1330m\n'")
         s.wait_for_prompt()
@@ -48,7 +43,7 @@ class HelpTest(ZerakTestCase):
         s.wait_for_prompt()
 
     def test_a_blinking_start_cell_gives_its_colours_without_blink(self):
-        s = self.session()
+        s = self.shell()
         # The viewer starts on a blinking light cyan on blue cell (attribute 155).
         s.line(r"printf '\033\1335;96;44mX\033\133D'; zhelp")
         screen = self.wait_for_page(s, 0)
@@ -56,7 +51,7 @@ class HelpTest(ZerakTestCase):
             self.assertEqual(set(screen.attributes(row)), {CYAN_ON_BLUE}, "row %d" % row)
 
     def test_started_on_the_last_row_pages_in_light_grey_on_black(self):
-        s = self.session()
+        s = self.shell()
         # The cursor on a light cyan on blue cell of row 25: the viewer's
         # start ends that row at once, and the cell under the cursor is then
         # a fresh blank one on row 24.
@@ -71,7 +66,7 @@ class HelpTest(ZerakTestCase):
         s.wait_for_prompt()
 
     def test_keys_typed_ahead_end_the_three_pauses(self):
-        s = self.session()
+        s = self.shell()
         s.type("?")
         s.keys("Enter")
         s.type("abc")

@@ -3,25 +3,15 @@ entries that run nothing, pause markers, exit words and Esc inside a queued
 entry, and the layout of the way out."""
 
 import os
-import re
 import time
 import unittest
 
-from harness import (ABORTED, BLACK_ON_GREY, GOODBYE, GREY_ON_BLACK, PRESS_ANY_KEY, PROMPT, STATUS,
+from harness import (ABORTED, BLACK_ON_GREY, CLOCK_ON_BLANK, GOODBYE, GREY_ON_BLACK, PRESS_ANY_KEY, PROMPT, STATUS,
                      ZerakTestCase, attribute, hold, main, wait_for_process_below)
 
-DATE_AND_TIME = r"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d"
-# Row 24 with the clock alone, as the key reader keeps it on a blank row.
-CLOCK_ON_BLANK = re.compile(r"^%s {61}$" % DATE_AND_TIME)
 
 
 class MainLoopTest(ZerakTestCase):
-    def session(self, **options):
-        """zerak at its first prompt, with the command lines it runs logged."""
-        session = super().session(log_commands=True, **options)
-        session.wait_for_prompt()
-        return session
-
     def run_to_prompt(self, s, line):
         """Runs a one-line entry and waits until zerak is back at the prompt,
         idle: nothing more is coming."""
@@ -45,7 +35,7 @@ class MainLoopTest(ZerakTestCase):
     # ---- The switches and the status line ---------------------------------------
 
     def test_path_display_off_shows_date_and_time_alone(self):
-        s = self.session()
+        s = self.shell()
         screen = self.run_to_prompt(s, "/p")
         self.assertRegex(screen.text(24), CLOCK_ON_BLANK)
         self.assertEqual(set(screen.attributes(24)), {BLACK_ON_GREY})
@@ -56,7 +46,7 @@ class MainLoopTest(ZerakTestCase):
         s.wait_for(lambda sc: sc.text(24)[:19] != first, what="the clock to tick")
 
     def test_date_and_time_off_shows_the_folder_from_column_1_and_no_clock(self):
-        s = self.session()
+        s = self.shell()
         screen = self.run_to_prompt(s, "/t")
         self.assertEqual(screen.text(24), os.path.realpath(s.cwd).ljust(80), screen.dump())
         self.assertEqual(set(screen.attributes(24)), {BLACK_ON_GREY})
@@ -64,7 +54,7 @@ class MainLoopTest(ZerakTestCase):
         self.assertRowStays(s, 24)
 
     def test_both_off_draw_no_status_line_and_scroll_nothing(self):
-        s = self.session()
+        s = self.shell()
         self.run_to_prompt(s, "/p")
         screen = self.run_to_prompt(s, "/t")
         # The message of the second switch stays where it was written.
@@ -87,7 +77,7 @@ class MainLoopTest(ZerakTestCase):
         # (two line ends) and nothing more: no status line after either.
         for key, shift in (("Enter", 0), ("Escape", 2)):
             with self.subTest(key=key):
-                s = self.session()
+                s = self.shell()
                 zerak = s.program_pid()
                 s.type("abc")
                 s.keys("Escape")  # a line typed and emptied leaves nothing either
@@ -127,7 +117,7 @@ class MainLoopTest(ZerakTestCase):
         ]
         for lines, answer, runs in cases:
             with self.subTest(lines=lines):
-                s = self.session()
+                s = self.shell()
                 for line in lines:
                     s.line(line)
                 if answer is not None:
@@ -148,7 +138,7 @@ class MainLoopTest(ZerakTestCase):
     def test_an_exit_word_inside_an_entry_ends_it_there(self):
         for word in ("/x", "DOFF"):
             with self.subTest(word=word):
-                s = self.session()
+                s = self.shell()
                 for line in ("echo one,", word + ",", "echo two"):
                     s.line(line)
                 self.assertEqual(s.exit_status(), 0)
@@ -158,7 +148,7 @@ class MainLoopTest(ZerakTestCase):
 
     @unittest.expectedFailure  # zerak does not yet take Esc typed during a command as abandonment
     def test_esc_typed_during_a_command_abandons_the_rest_of_the_entry(self):
-        s = self.session()
+        s = self.shell()
         zerak = s.program_pid()
         first = hold("go")
         s.line(first + ",")
@@ -177,7 +167,7 @@ class MainLoopTest(ZerakTestCase):
     # ---- The way out --------------------------------------------------------------
 
     def test_the_way_out_blanks_the_prompt_bar_and_leaves_the_goodbye_above_two_rows(self):
-        s = self.session()
+        s = self.shell()
         # Cyan on blue where the output starts: the user's colours from now on.
         self.run_to_prompt(s, r"printf '\033\13336;44mX\033\1330m\n'")
         user = attribute(3, 1)

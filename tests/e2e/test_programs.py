@@ -9,14 +9,6 @@ from harness import (BLACK_ON_GREY, GREY_ON_BLACK, PROMPT, STATUS, TOOLS_DIR, Se
                      attribute, cp437, hold, main, wait_for_process_below)
 
 
-def script(session, name, text):
-    """A shell script in the session's folder: zerak's line holds only
-    "sh NAME", within the editor's 70 columns and without the "[" that
-    would make it a bracket group."""
-    with open(os.path.join(session.cwd, name), "w") as f:
-        f.write(text + "\n")
-
-
 class ProgramsTest(ZerakTestCase):
     def assertScreenCameBack(self, before, after, command):
         """After a one-line entry whose command left its output row blank:
@@ -117,7 +109,7 @@ class ProgramsTest(ZerakTestCase):
             ("0;5;7;34", "G", attribute(0, 1, blink=True)),  # blink and reverse
         ]
         sequence = "".join("\\033[%sm%s" % (sgr, text) for sgr, text, _ in cells)
-        script(s, "colours.sh", "printf '%s\\033[0m\\n'" % sequence)
+        s.write_file("colours.sh", "printf '%s\\033[0m\\n'" % sequence)
         s.line("sh colours.sh")
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(23), "ABCDEFG".ljust(80))
@@ -178,7 +170,7 @@ class ProgramsTest(ZerakTestCase):
         flood = "head -c 50000000 /dev/zero | tr '\\0' x | fold -w 100; echo; printf 'flood-%s\\n' done"
 
         def timed(session, ready):
-            script(session, "flood.sh", flood)
+            session.write_file("flood.sh", flood)
             ready()
             start = time.time()
             session.line("sh flood.sh")
@@ -242,10 +234,10 @@ class ProgramsTest(ZerakTestCase):
     def test_the_alternate_screen_gives_back_every_cell(self):
         s = self.session()
         s.wait_for_prompt()
-        script(s, "alternate.sh", "printf 'before'; %s; tput smcup\n"
+        s.write_file("alternate.sh", "printf 'before'; %s; tput smcup\n"
                                   "printf '\\033[H\\033[41mfull screen'\n"
                                   "%s; tput rmcup; %s" % (hold("go1"), hold("go2"), hold("go3")))
-        script(s, "colours.sh", "printf 'plain \\033[1;33;44mcoloured\\033[0m \\033[5;31mblink\\033[0m\\n'")
+        s.write_file("colours.sh", "printf 'plain \\033[1;33;44mcoloured\\033[0m \\033[5;31mblink\\033[0m\\n'")
         s.line("sh colours.sh")
         s.wait_for_prompt()
         s.line("sh alternate.sh")

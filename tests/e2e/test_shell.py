@@ -86,9 +86,8 @@ class ShellTest(ZerakTestCase):
         # In a session of its own (the command waits until it is there), so
         # that the interpreter's end does not hang it up; it writes once the
         # command is over and the prompt is back.
-        with open(os.path.join(s.cwd, "late.sh"), "w") as f:
-            f.write("setsid sh -c '>started; %s; echo LATE_$((6*7)); >done' &\n%s\n"
-                    % (hold("go"), hold("started")))
+        s.write_file("late.sh", "setsid sh -c '>started; %s; echo LATE_$((6*7)); >done' &\n%s\n"
+                     % (hold("go"), hold("started")))
         s.line("sh late.sh")
         s.wait_for_prompt()
         s.release("go")
