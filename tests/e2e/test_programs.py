@@ -19,6 +19,11 @@ class ProgramsTest(ZerakTestCase):
         log = log_rows[-1]
         shift = 25 - log
         for row in range(1, log):
+            if row + shift == 24:
+                # The status line: its clock went on after "before" was read.
+                self.assertTrue(STATUS.match(after.text(row)), after.dump())
+                self.assertEqual(after.rows[row - 1][19:], before.rows[23][19:], after.dump())
+                continue
             self.assertEqual(after.rows[row - 1], before.rows[row + shift - 1],
                              "row %d (was row %d)\n%s" % (row, row + shift, after.dump()))
         for row in range(log + 1, 22):
