@@ -38,7 +38,9 @@ class ClockTest(ZerakTestCase):
             start = at - datetime.timedelta(seconds=LEAD)
             started = time.time()
             s = self.session(command=["faketime", start.strftime("%Y-%m-%d %H:%M:%S"), BIN_DIR + "/zerak"],
-                             env={"TZ": "UTC", "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
+                             # faketime's library is preloaded ahead of a sanitizer build's runtime.
+                             env={"TZ": "UTC", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+                                  "ASAN_OPTIONS": "verify_asan_link_order=0"})
             runs.append((change, at, start, started, s, []))
         for change, at, start, started, s, seen in runs:
             s.wait_for_prompt(timeout=30)

@@ -204,10 +204,12 @@ class ProgramsTest(ZerakTestCase):
         s.wait_for_prompt()
         s.line("yes")
         s.wait_for(lambda sc: sc.text(23).startswith("y "), what="yes running")
-        time.sleep(0.3)
+        time.sleep(0.3)  # well into the flood
         s.keys("C-c")
         start = time.time()
-        screen = s.wait_for_prompt(timeout=2)
+        # A bound for a busy machine: yes never ends of itself, so any prompt
+        # shows that Ctrl-C stopped it; how soon is the benchmark's to measure.
+        screen = s.wait_for_prompt(timeout=15)
         self.assertEqual(screen.text(25), PROMPT.ljust(80))
         print("\nCtrl-C to prompt: %.2f s" % (time.time() - start))
 
