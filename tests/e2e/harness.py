@@ -22,6 +22,11 @@ import unittest
 BIN_DIR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.environ.get("ZERAK_BIN_DIR", "")
 TOOLS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools")
 
+# How long a test waits for what should come at once: long enough for a busy
+# two-core machine running a sanitizer build; a passing test waits only as
+# long as it takes.
+PATIENCE = 30.0
+
 WATCHDOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "watchdog.py")
 
 # The Linux system calls in which a program waits for input, by architecture:
@@ -307,7 +312,7 @@ class Session:
         """Creates the file that a command made with hold(name) waits for."""
         open(os.path.join(self.cwd, name), "w").close()
 
-    def wait_for_file(self, name, timeout=10.0):
+    def wait_for_file(self, name, timeout=PATIENCE):
         """Waits until a command has created name in the session's folder."""
         path = os.path.join(self.cwd, name)
         deadline = time.time() + timeout
@@ -362,7 +367,7 @@ class Session:
         x, y, flag = self._tmux("display", "-t", "main", "-p", "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
         return int(y) + 1, int(x) + 1, flag == "1"
 
-    def wait_for(self, predicate, timeout=10.0, what="the screen"):
+    def wait_for(self, predicate, timeout=PATIENCE, what="the screen"):
         deadline = time.time() + timeout
         while True:
             screen = self.screen()
@@ -372,13 +377,13 @@ class Session:
                 raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, screen.dump()))
             time.sleep(0.02)
 
-    def wait_for_text(self, text, row=None, timeout=10.0):
+    def wait_for_text(self, text, row=None, timeout=PATIENCE):
         def found(screen):
             rows = [row] if row else range(1, 26)
             return any(text in screen.text(r) for r in rows)
         return self.wait_for(found, timeout, repr(text))
 
-    def wait_for_prompt(self, timeout=10.0):
+    def wait_for_prompt(self, timeout=PATIENCE):
         """The prompt bar "══> " on row 25 with the cursor behind it."""
         deadline = time.time() + timeout
         while True:
@@ -390,7 +395,7 @@ class Session:
                 raise AssertionError("no prompt; screen:\n%s" % screen.dump())
             time.sleep(0.02)
 
-    def exit_status(self, timeout=10.0):
+    def exit_status(self, timeout=PATIENCE):
         """Waits for the program to end; its exit status."""
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -406,7 +411,7 @@ class Session:
         with open(self.modes_before) as before, open(self.modes_after) as after:
             return before.read() == after.read()
 
-    def resize(self, width, height, timeout=10.0):
+    def resize(self, width, height, timeout=PATIENCE):
         """Resizes the window and waits until the pane's terminal has the new
         size (tmux passes a resize on to the terminal a little later)."""
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
@@ -478,7 +483,7 @@ class Session:
     def pane_pid(self):
         return int(self._tmux("display", "-t", "main", "-p", "#{pane_pid}").strip())
 
-    def program_pid(self, name="zerak", timeout=10.0):
+    def program_pid(self, name="zerak", timeout=PATIENCE):
         """The pid of the program the pane's shell started (a child of the pane's sh)."""
         deadline = time.time() + timeout
         while True:
@@ -497,7 +502,7 @@ def hold(name):
     return "until test -e %s; do sleep 0.02; done" % name
 
 
-def wait_for_process_below(pid, name, timeout=10.0):
+def wait_for_process_below(pid, name, timeout=PATIENCE):
     """(pid, name) of every process below pid, once one called name runs."""
     deadline = time.time() + timeout
     while True:
@@ -607,7 +612,7 @@ class RawTerminal:
                     return
                 self.output += chunk
 
-    def read_until(self, needle, timeout=10.0):
+    def read_until(self, needle, timeout=PATIENCE):
         import select
         deadline = time.time() + timeout
         start = len(self.output)

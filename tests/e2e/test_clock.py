@@ -27,6 +27,8 @@ def instant(text, earliest, latest):
     return None
 # Seconds before the change: enough for zerak to start on a busy machine.
 LEAD = 8
+# How far the shown time may fall behind: a rewrite a second, and a busy machine.
+LAG = datetime.timedelta(seconds=5)
 CHANGES = ["2026-06-15 13:42:00", "2026-12-31 00:00:00", "2027-01-01 00:00:00", "2028-02-29 00:00:00"]
 
 
@@ -43,14 +45,16 @@ class ClockTest(ZerakTestCase):
                                   "ASAN_OPTIONS": "verify_asan_link_order=0"})
             runs.append((change, at, start, started, s, []))
         for change, at, start, started, s, seen in runs:
-            s.wait_for_prompt(timeout=30)
+            s.wait_for_prompt()
             s.type("a")  # the clock runs while the first line of an entry is typed
         deadline = time.time() + 60
         pending = list(runs)
+        first = {}
         while pending:
             self.assertLess(time.time(), deadline, "the clocks did not pass %s" % [r[0] for r in pending])
             for run in list(pending):
                 change, at, start, started, s, seen = run
+                asked = time.time()
                 screen = s.screen()
                 now = time.time()
                 text = screen.text(24)[:19]
@@ -61,6 +65,13 @@ class ClockTest(ZerakTestCase):
                                      % (change, text, screen.dump()))
                 if seen:
                     self.assertGreaterEqual(shown, seen[-1], "%s: back to %s\n%s" % (change, text, screen.dump()))
+                    # Nor far behind: the clock has gone on at least as far
+                    # as the real one since the first reading.
+                    first_shown, first_now = first[change]
+                    self.assertGreaterEqual(shown, first_shown + datetime.timedelta(seconds=asked - first_now) - LAG,
+                                            "%s: %s lags\n%s" % (change, text, screen.dump()))
+                else:
+                    first[change] = (shown, now)
                 self.assertTrue(screen.text(25).startswith(PROMPT + "a"), screen.dump())
                 seen.append(shown)
                 if shown >= at + datetime.timedelta(seconds=1):

@@ -45,7 +45,7 @@ class EntryTest(ZerakTestCase):
         s = self.shell()
         s.type("abc")
         first = s.screen().text(24)[:19]
-        screen = s.wait_for(lambda sc: sc.text(24)[:19] != first, timeout=10, what="the clock to change")
+        screen = s.wait_for(lambda sc: sc.text(24)[:19] != first, what="the clock to change")
         self.assertEqual(screen.text(24)[19:22], " \u2551 ")
         self.assertEqual(s.cursor()[:2], (25, 8))
 

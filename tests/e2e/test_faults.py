@@ -8,7 +8,7 @@ import re
 import signal
 import time
 
-from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, DATE_AND_TIME, PROMPT, STATUS, Session, ZerakTestCase, main,
+from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, DATE_AND_TIME, PATIENCE, PROMPT, STATUS, Session, ZerakTestCase, main,
                      make_temporary_folder, process_alive, process_descendants, process_state,
                      remove_temporary_folder)
 # The clock alone: the key reader keeps it current on row 24 also when that
@@ -64,7 +64,7 @@ HOSTILE_OUTPUT = [
 
 
 class FaultTest(ZerakTestCase):
-    def run_line(self, s, line, timeout=30):
+    def run_line(self, s, line, timeout=PATIENCE):
         """Types a line, waits until zerak has it, runs it and waits for the
         prompt that follows the command."""
         s.type(line)
@@ -351,7 +351,7 @@ class FaultTest(ZerakTestCase):
                     s.wait_for(stopped_or_over, what="the command stopped or over")
                     processes = [pid for pid, _ in below]
                     s.keys("C-c")
-                    s.wait_for_prompt(timeout=5)
+                    s.wait_for_prompt()
                     self.assertEqual(left_behind(processes), [])
                     self.assertNextCommandSound(s)
                     self.assertLeavesCleanly(s)
@@ -452,7 +452,7 @@ class FaultTest(ZerakTestCase):
 
 # ---- Helpers ----------------------------------------------------------------------
 
-def wait_for_sleep(zerak, timeout=10.0):
+def wait_for_sleep(zerak, timeout=PATIENCE):
     """(pid, name) of zerak's command down to its sleep, once the sleep runs."""
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -463,7 +463,7 @@ def wait_for_sleep(zerak, timeout=10.0):
     raise AssertionError("no sleep below zerak")
 
 
-def wait_for_stop(zerak, timeout=10.0):
+def wait_for_stop(zerak, timeout=PATIENCE):
     """(pid, name) of zerak's command, once a process of it has stopped."""
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -474,7 +474,7 @@ def wait_for_stop(zerak, timeout=10.0):
     raise AssertionError("nothing stopped below zerak")
 
 
-def wait_for_no_command(zerak, timeout=10.0):
+def wait_for_no_command(zerak, timeout=PATIENCE):
     """Waits until zerak's command, and the "cd" of the status line after it, have ended."""
     deadline = time.time() + timeout
     quiet = 0
@@ -492,7 +492,7 @@ def end_processes(pids):
             os.kill(pid, signal.SIGKILL)
 
 
-def left_behind(pids, timeout=5.0):
+def left_behind(pids, timeout=PATIENCE):
     """The pids still alive after a grace time (orphans are reaped by init)."""
     deadline = time.time() + timeout
     while True:

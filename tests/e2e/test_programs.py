@@ -209,7 +209,7 @@ class ProgramsTest(ZerakTestCase):
         start = time.time()
         # A bound for a busy machine: yes never ends of itself, so any prompt
         # shows that Ctrl-C stopped it; how soon is the benchmark's to measure.
-        screen = s.wait_for_prompt(timeout=15)
+        screen = s.wait_for_prompt()
         self.assertEqual(screen.text(25), PROMPT.ljust(80))
         print("\nCtrl-C to prompt: %.2f s" % (time.time() - start))
 
@@ -229,7 +229,7 @@ class ProgramsTest(ZerakTestCase):
         s.release("go")
         # The key check after the command takes the "e" and drops it; the
         # rest, Enter included, is typed at the prompt, so "cho typed" runs.
-        s.wait_for_text("cho: not found", timeout=8)
+        s.wait_for_text("cho: not found")
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(25), PROMPT.ljust(80))
         self.assertIn("cho: not found", screen.text(23))
