@@ -3,7 +3,8 @@
 Each Session is a tmux server of its own (private socket, no config file) with
 one 80x25 pane running zerak. The screen is read back cell by cell, colours
 included, as CP437 codes and PC attributes, so tests compare exactly what a
-user would see.
+user would see. A watchdog (watchdog.py) ends the servers and removes the
+temporary folders of a run that is killed before it can clean up itself.
 """
 
 import fcntl
