@@ -309,6 +309,10 @@ class Session:
         with open(os.path.join(self.cwd, name), "w") as f:
             f.write(text)
 
+    def wait_until_held(self, name):
+        """Waits until a command made with hold(name) has started waiting."""
+        self.wait_for_file(name + ".held")
+
     def release(self, name):
         """Creates the file that a command made with hold(name) waits for."""
         open(os.path.join(self.cwd, name), "w").close()
@@ -499,20 +503,9 @@ class Session:
 def hold(name):
     """Shell text that waits until the test calls release(name): a command
     that lasts exactly as long as the test needs, however busy the machine.
-    (No brackets, which would make a bracket group of the line.)"""
-    return "until test -e %s; do sleep 0.02; done" % name
-
-
-def wait_for_process_below(pid, name, timeout=PATIENCE):
-    """(pid, name) of every process below pid, once one called name runs."""
-    deadline = time.time() + timeout
-    while True:
-        processes = process_descendants(pid)
-        if any(found == name for _, found in processes):
-            return processes
-        if time.time() > deadline:
-            raise AssertionError("no %s below %d" % (name, pid))
-        time.sleep(0.02)
+    It first creates name.held, for wait_until_held. (No brackets, which
+    would make a bracket group of the line.)"""
+    return ">%s.held; until test -e %s; do sleep 0.02; done" % (name, name)
 
 
 def process_children(pid):

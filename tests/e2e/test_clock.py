@@ -64,11 +64,13 @@ class ClockTest(ZerakTestCase):
                 self.assertIsNotNone(shown, "%s: %s is not between the start and now:\n%s"
                                      % (change, text, screen.dump()))
                 if seen:
-                    self.assertGreaterEqual(shown, seen[-1], "%s: back to %s\n%s" % (change, text, screen.dump()))
+                    self.assertGreaterEqual(shown, seen[-1],
+                                            "%s: back to %s\n%s" % (change, text, screen.dump()))
                     # Nor far behind: the clock has gone on at least as far
                     # as the real one since the first reading.
                     first_shown, first_now = first[change]
-                    self.assertGreaterEqual(shown, first_shown + datetime.timedelta(seconds=asked - first_now) - LAG,
+                    since = datetime.timedelta(seconds=asked - first_now)
+                    self.assertGreaterEqual(shown, first_shown + since - LAG,
                                             "%s: %s lags\n%s" % (change, text, screen.dump()))
                 else:
                     first[change] = (shown, now)

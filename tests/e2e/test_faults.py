@@ -8,9 +8,9 @@ import re
 import signal
 import time
 
-from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, DATE_AND_TIME, PATIENCE, PROMPT, STATUS, Session, ZerakTestCase, main,
-                     make_temporary_folder, process_alive, process_descendants, process_state,
-                     remove_temporary_folder)
+from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, DATE_AND_TIME, PATIENCE, PROMPT, STATUS, Session,
+                     ZerakTestCase, main, make_temporary_folder, process_alive, process_descendants,
+                     process_state, remove_temporary_folder)
 # The clock alone: the key reader keeps it current on row 24 also when that
 # row holds no status line (after an abandoned entry).
 CLOCK = re.compile(r"^%s( \u2551 .*| {61})$" % DATE_AND_TIME)

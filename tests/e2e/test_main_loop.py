@@ -6,8 +6,8 @@ import os
 import time
 import unittest
 
-from harness import (ABORTED, BLACK_ON_GREY, CLOCK_ON_BLANK, GOODBYE, GREY_ON_BLACK, PRESS_ANY_KEY, PROMPT, STATUS,
-                     ZerakTestCase, attribute, hold, main, wait_for_process_below)
+from harness import (ABORTED, BLACK_ON_GREY, CLOCK_ON_BLANK, GOODBYE, GREY_ON_BLACK, PRESS_ANY_KEY,
+                     PROMPT, STATUS, ZerakTestCase, attribute, hold, main)
 
 
 
@@ -28,7 +28,8 @@ class MainLoopTest(ZerakTestCase):
         deadline = time.time() + seconds
         while time.time() < deadline:
             screen = s.screen()
-            self.assertEqual(screen.rows[row - 1], first.rows[row - 1], "row %d changed:\n%s" % (row, screen.dump()))
+            self.assertEqual(screen.rows[row - 1], first.rows[row - 1],
+                             "row %d changed:\n%s" % (row, screen.dump()))
             time.sleep(0.1)
         s.keys("Escape")
 
@@ -153,7 +154,7 @@ class MainLoopTest(ZerakTestCase):
         first = hold("go")
         s.line(first + ",")
         s.line("echo two")
-        wait_for_process_below(zerak, "sleep")
+        s.wait_until_held("go")
         s.keys("Escape")
         s.wait_until_idle(zerak)
         s.release("go")

@@ -6,7 +6,7 @@ import os
 import time
 
 from harness import (BLACK_ON_GREY, GREY_ON_BLACK, PROMPT, STATUS, TOOLS_DIR, Session, ZerakTestCase,
-                     attribute, cp437, hold, main, wait_for_process_below)
+                     attribute, cp437, hold, main)
 
 
 class ProgramsTest(ZerakTestCase):
@@ -223,7 +223,7 @@ class ProgramsTest(ZerakTestCase):
         s.wait_for_prompt()
         zerak = s.program_pid()
         s.line(hold("go"))
-        wait_for_process_below(zerak, "sleep")
+        s.wait_until_held("go")
         s.line("echo typed")
         s.wait_until_idle(zerak)
         s.release("go")

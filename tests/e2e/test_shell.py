@@ -4,8 +4,7 @@ capture, type-ahead, the folder through zcmd, start errors and the way out."""
 import os
 
 from harness import (BLACK_ON_GREY, GOODBYE, GREY_ON_BLACK, PROMPT, STATUS, Session, ZerakTestCase,
-                     attribute, hold, main, make_temporary_folder, remove_temporary_folder,
-                     wait_for_process_below)
+                     attribute, hold, main, make_temporary_folder, remove_temporary_folder)
 
 BANNER = [
     " " * 16 + "\u2554" + "\u2550" * 62 + "\u2555",
@@ -71,7 +70,7 @@ class ShellTest(ZerakTestCase):
         s.wait_for_prompt()
         zerak = s.program_pid()
         s.line(hold("go"))
-        wait_for_process_below(zerak, "sleep")
+        s.wait_until_held("go")
         s.type("ab")
         s.wait_until_idle(zerak)
         s.release("go")
