@@ -4,6 +4,7 @@ a year change, and every date and time it shows must be one the clock has
 passed through, in order, past the change."""
 
 import datetime
+import glob
 import time
 
 from harness import BIN_DIR, PROMPT, ZerakTestCase, main
@@ -29,6 +30,10 @@ def instant(text, earliest, latest):
 LEAD = 8
 # How far the shown time may fall behind: a rewrite a second, and a busy machine.
 LAG = datetime.timedelta(seconds=5)
+# The library itself rather than the faketime wrapper, which leaves a
+# semaphore behind when it is killed with the session (and a later process of
+# the same number then cannot start).
+LIBFAKETIME = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") + ["libfaketime.so.1"])[0]
 CHANGES = ["2026-06-15 13:42:00", "2026-12-31 00:00:00", "2027-01-01 00:00:00", "2028-02-29 00:00:00"]
 
 
@@ -39,9 +44,12 @@ class ClockTest(ZerakTestCase):
             at = datetime.datetime.strptime(change, "%Y-%m-%d %H:%M:%S")
             start = at - datetime.timedelta(seconds=LEAD)
             started = time.time()
-            s = self.session(command=["faketime", start.strftime("%Y-%m-%d %H:%M:%S"), BIN_DIR + "/zerak"],
-                             # faketime's library is preloaded ahead of a sanitizer build's runtime.
-                             env={"TZ": "UTC", "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+            # The library comes ahead of a sanitizer build's runtime, which
+            # must be told not to mind.
+            s = self.session(command=[BIN_DIR + "/zerak"],
+                             env={"TZ": "UTC", "LD_PRELOAD": LIBFAKETIME,
+                                  "FAKETIME": start.strftime("@%Y-%m-%d %H:%M:%S"),
+                                  "FAKETIME_DONT_FAKE_MONOTONIC": "1",
                                   "ASAN_OPTIONS": "verify_asan_link_order=0"})
             runs.append((change, at, start, started, s, []))
         for change, at, start, started, s, seen in runs:
