@@ -5,6 +5,7 @@ passed through, in order, past the change."""
 
 import datetime
 import glob
+import os
 import time
 
 from harness import BIN_DIR, PROMPT, ZerakTestCase, main
@@ -31,15 +32,27 @@ LEAD = 8
 # How far the shown time may fall behind: a rewrite a second, and a busy machine.
 LAG = datetime.timedelta(seconds=5)
 # The library itself rather than the faketime wrapper, which leaves a
-# semaphore behind when it is killed with the session (and a later process of
-# the same number then cannot start).
+# semaphore behind when it is killed with the session (and a later wrapper of
+# the same process number then cannot start). The library too keeps a
+# semaphore and shared memory named after its process, which it removes when
+# the process exits but not when a signal ends it.
 LIBFAKETIME = (glob.glob("/usr/lib/*/faketime/libfaketime.so.1") + ["libfaketime.so.1"])[0]
 CHANGES = ["2026-06-15 13:42:00", "2026-12-31 00:00:00", "2027-01-01 00:00:00", "2028-02-29 00:00:00"]
+
+
+def remove_faketime_leftovers(pids):
+    for pid in pids:
+        for name in ("faketime_shm_%d" % pid, "sem.faketime_sem_%d" % pid):
+            if os.path.exists(os.path.join("/dev/shm", name)):
+                os.remove(os.path.join("/dev/shm", name))
 
 
 class ClockTest(ZerakTestCase):
     def test_the_clock_passes_a_change_of_minute_day_and_year(self):
         runs = []
+        zeraks = []
+        # After the sessions have closed (cleanups run last first).
+        self.addCleanup(remove_faketime_leftovers, zeraks)
         for change in CHANGES:
             at = datetime.datetime.strptime(change, "%Y-%m-%d %H:%M:%S")
             start = at - datetime.timedelta(seconds=LEAD)
@@ -54,6 +67,7 @@ class ClockTest(ZerakTestCase):
             runs.append((change, at, start, started, s, []))
         for change, at, start, started, s, seen in runs:
             s.wait_for_prompt()
+            zeraks.append(s.program_pid())
             s.type("a")  # the clock runs while the first line of an entry is typed
         deadline = time.time() + 60
         pending = list(runs)
@@ -97,6 +111,8 @@ class ClockTest(ZerakTestCase):
                 screen = s.wait_for_prompt()
                 shown = datetime.datetime.strptime(screen.text(24)[:19], SHOWN)
                 self.assertGreaterEqual(shown.date(), at.date(), screen.dump())
+                s.line("/x")
+                self.assertEqual(s.exit_status(), 0)
 
 
 if __name__ == "__main__":
