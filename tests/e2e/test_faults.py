@@ -9,7 +9,7 @@ import signal
 import time
 
 from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, DATE_AND_TIME, PATIENCE, PROMPT, STATUS, Session,
-                     ZerakTestCase, main, make_temporary_folder, process_alive, process_descendants,
+                     ZerakTestCase, hold, main, make_temporary_folder, process_alive, process_descendants,
                      process_state, remove_temporary_folder)
 # The clock alone: the key reader keeps it current on row 24 also when that
 # row holds no status line (after an abandoned entry).
@@ -369,10 +369,13 @@ class FaultTest(ZerakTestCase):
         # At the prompt: assertTerminalAgrees goes to 60x20 and back.
         self.assertTerminalAgrees(s, zerak)
         # While a command writes, and while a line is typed and run out of sight.
-        line = "sh -c 'sleep 1; echo during'"
+        # (The command writes once the terminal is small: a fixed sleep could
+        # end before a busy machine had resized.)
+        line = "sh -c '%s; echo during'" % hold("go")
         s.line(line)
-        wait_for_sleep(zerak)
+        s.wait_until_held("go")
         s.resize(60, 20)
+        s.release("go")
         wait_for_no_command(zerak)
         s.resize(50, 15)
         s.wait_until_idle(zerak)
