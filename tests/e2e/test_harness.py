@@ -14,8 +14,10 @@ from harness import (BLACK_ON_GREY, GREY_ON_BLACK, Session, attribute, cp437, ma
 
 
 def shown(printf_text):
-    """A pane that shows what printf writes, then waits (no zerak)."""
-    return Session(command=["sh", "-c", "printf '%s'; exec sleep 60" % printf_text])
+    """A pane that shows what printf writes, then waits as long as the test
+    runs (no zerak)."""
+    return Session(command=["sh", "-c", "printf '%s'; exec tail --pid=%d -f /dev/null"
+                            % (printf_text, os.getpid())])
 
 
 class CaptureTest(unittest.TestCase):
