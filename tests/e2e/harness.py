@@ -76,6 +76,8 @@ BLACK_ON_GREY = attribute(0, 7)
 GREY_ON_BLACK = attribute(7, 0)
 DEFAULT_ATTRIBUTE = GREY_ON_BLACK
 PROMPT = "\u2550\u2550> "
+# The prompts at which a line is typed: the first line's and a continued one's.
+PROMPTS = (PROMPT, "\u2558\u2550> ")
 ABORTED = "        * ABORTED *"
 PRESS_ANY_KEY = "* PRESS ANY KEY *"
 GOODBYE = "Zerak Removed --- Back in DOS."
@@ -361,7 +363,14 @@ class Session:
                 self._tmux("send-keys", "-t", "main", "-l", "--", part)
 
     def line(self, text):
+        """Types text and Enter. At a prompt, Enter goes only once the field
+        shows the text: a wait for the next prompt could otherwise see the
+        prompt the text was typed at, on a machine too busy to have drawn it."""
+        screen = self.screen()
+        at_prompt = screen.text(25)[:4] in PROMPTS and self.cursor()[0] == 25
         self.type(text)
+        if at_prompt and text.strip():
+            self.wait_for(lambda sc: text.rstrip() in sc.text(25)[4:], what="the typed line")
         self.keys("Enter")
 
     def screen(self):
