@@ -3,11 +3,13 @@
 Each Session is a tmux server of its own (private socket, no config file) with
 one 80x25 pane running zerak. The screen is read back cell by cell, colours
 included, as CP437 codes and PC attributes, so tests compare exactly what a
-user would see.
+user would see. A watchdog (watchdog.py) ends the servers and removes the
+temporary folders of a run that is killed before it can clean up itself.
 """
 
 import fcntl
 import os
+import platform
 import re
 import shutil
 import struct
@@ -21,9 +23,22 @@ import unittest
 BIN_DIR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.environ.get("ZERAK_BIN_DIR", "")
 TOOLS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools")
 
-# Linux x86-64 system calls in which a program waits for input: poll, ppoll, select,
-# pselect6, epoll_wait, epoll_pwait.
-POLL_CALLS = {"7", "271", "23", "270", "232", "281"}
+# How long a test waits for what should come at once: long enough for a busy
+# two-core machine running a sanitizer build; a passing test waits only as
+# long as it takes.
+PATIENCE = 30.0
+
+WATCHDOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "watchdog.py")
+
+# The Linux system calls in which a program waits for input, by architecture:
+# poll, ppoll, select, pselect6, epoll_wait, epoll_pwait (the newer
+# architectures share one table that has only ppoll, pselect6 and epoll_pwait).
+POLL_CALLS_BY_MACHINE = {
+    "x86_64": {"7", "271", "23", "270", "232", "281"},
+    "aarch64": {"73", "72", "22"},
+    "riscv64": {"73", "72", "22"},
+    "loongarch64": {"73", "72", "22"},
+}
 
 # PC colour numbers for ANSI colours 0-7.
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
@@ -85,6 +100,24 @@ def attribute(foreground, background, blink=False):
     return (128 if blink else 0) + 16 * background + foreground
 
 
+# What the tests compare against: the status line and prompt bar in black on
+# light grey, the pane's (and the user's starting) light grey on black.
+BLACK_ON_GREY = attribute(0, 7)
+GREY_ON_BLACK = attribute(7, 0)
+DEFAULT_ATTRIBUTE = GREY_ON_BLACK
+PROMPT = "\u2550\u2550> "
+# The prompts at which a line is typed: the first line's and a continued one's.
+PROMPTS = (PROMPT, "\u2558\u2550> ")
+ABORTED = "        * ABORTED *"
+PRESS_ANY_KEY = "* PRESS ANY KEY *"
+GOODBYE = "Zerak Removed --- Back in DOS."
+# The status line: date and time, the separator, the folder; and the clock
+# alone on a blank row 24, as the key reader keeps it there without a status line.
+DATE_AND_TIME = r"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d"
+STATUS = re.compile(r"^%s \u2551 (.*?) *$" % DATE_AND_TIME)
+CLOCK_ON_BLANK = re.compile(r"^%s {61}$" % DATE_AND_TIME)
+
+
 class Screen:
     """25 rows of (code, attribute) cells read from a tmux capture."""
 
@@ -109,7 +142,11 @@ class Screen:
 
 
 def parse_capture(stream):
-    """tmux capture-pane -p -e output (SGR state carries across lines)."""
+    """tmux capture-pane -p -e -N output. The colour codes carry on from one
+    row to the next; the cells after the last one sent are blanks in the
+    pane's default colours, light grey on black. (A blank that was only
+    erased in a colour, never written, reads as default too: zerak writes
+    every cell it shows, so a coloured blank it did not send is a fault.)"""
     foreground, background, bold, blink, reverse = 7, 0, False, False, False
     default_fg, default_bg = 7, 0
     rows = []
@@ -171,23 +208,77 @@ def parse_capture(stream):
                 fg, bg = bg, fg & 7
             cells.append((UNICODE_TO_CP437.get(line[i], ord("?")), attribute(fg, bg, blink)))
             i += 1
-        # tmux leaves out trailing blanks; they are blanks in the colours in force.
-        fg = foreground + (8 if bold and foreground < 8 else 0)
+        # tmux sends only the cells a program wrote; the rest of the row is in
+        # the pane's own colours, whatever colours were in force at its end
+        # (they carry on into the codes of the next row only).
         while len(cells) < 80:
-            cells.append((32, attribute(fg, background, blink)))
+            cells.append((32, DEFAULT_ATTRIBUTE))
         rows.append(cells[:80])
     while len(rows) < 25:
-        rows.append([(32, 7)] * 80)
+        rows.append([(32, DEFAULT_ATTRIBUTE)] * 80)
     return Screen(rows)
 
 
-class Session:
-    """zerak (or any command) in a private tmux server, 80x25."""
+_watchdog_pipe = None
 
-    def __init__(self, command=None, env=None, cwd=None, width=80, height=25, record_modes=False):
-        self.socket = "zerak-test-%d-%d" % (os.getpid(), int(time.time() * 1000000) % 1000000000)
-        self.tmpdir = tempfile.mkdtemp(prefix="zerak-e2e-")
+
+def watch(kind, value):
+    """Hands a tmux server ("tmux", socket) or a folder ("dir", path) to the
+    watchdog, which ends or removes it once this process is gone, however it
+    ends (a time-out's SIGKILL too); ("-tmux", ...) and ("-dir", ...) take it
+    back after the test has cleaned up itself."""
+    global _watchdog_pipe
+    if _watchdog_pipe is None:
+        _watchdog_pipe = _start_watchdog()
+    os.write(_watchdog_pipe, ("%s %s\n" % (kind, value)).encode())
+
+
+def _start_watchdog():
+    """The watchdog reads a pipe whose only writer is this process. It is
+    forked twice, into a session of its own, so that a kill of this process's
+    group or of its children (as ctest does at a time-out) does not reach it."""
+    read_end, write_end = os.pipe()
+    child = os.fork()
+    if child == 0:
+        try:
+            os.setsid()
+            if os.fork() == 0:
+                os.dup2(read_end, 0)
+                quiet = os.open(os.devnull, os.O_WRONLY)
+                os.dup2(quiet, 1)
+                os.dup2(quiet, 2)
+                os.execv(sys.executable, [sys.executable, WATCHDOG])
+        finally:
+            os._exit(0)
+    os.close(read_end)
+    os.waitpid(child, 0)
+    return write_end
+
+
+def make_temporary_folder(prefix):
+    """A temporary folder that the watchdog removes if the run is killed."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    watch("dir", folder)
+    return folder
+
+
+def remove_temporary_folder(folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    watch("-dir", folder)
+
+
+class Session:
+    """zerak (or any command) in a private tmux server, 80x25.
+
+    With log_commands, the command interpreter is the logging one of the test
+    tools, and commands_run() gives the command lines that reached it."""
+
+    def __init__(self, command=None, env=None, cwd=None, width=80, height=25, record_modes=False,
+                 log_commands=False):
+        self.socket = "zerak-test-%d-%d" % (os.getpid(), time.monotonic_ns() % 1000000000000)
+        self.tmpdir = make_temporary_folder("zerak-e2e-")
         self.cwd = cwd or self.tmpdir
+        self.log = os.path.join(self.tmpdir, ".commands")
         environment = {
             "PATH": BIN_DIR + ":/usr/local/bin:/usr/bin:/bin",
             "HOME": self.tmpdir,
@@ -197,6 +288,8 @@ class Session:
             **sanitizer_environment(),
             "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
         }
+        if log_commands:
+            environment.update({"COMSPEC": os.path.join(TOOLS_DIR, "logcmd"), "ZERAK_TEST_LOG": self.log})
         environment.update(env or {})
         self.env = environment
         if command is None:
@@ -213,9 +306,14 @@ class Session:
         config = os.path.join(self.tmpdir, ".tmux.conf")
         with open(config, "w") as f:
             f.write("set -g default-terminal tmux-256color\nset -g status off\n"
-                    "set -g remain-on-exit on\nset -g escape-time 0\n")
+                    "set -g escape-time 0\n")
+        # After the program the pane stays, for its last screen, as long as
+        # this process lives; the watchdog ends the server if this process
+        # dies first.
+        watch("tmux", self.socket)
         self._tmux("-f", config, "new-session", "-d", "-x", str(width), "-y", str(height),
-                   "-s", "main", "sh", "-c", self.command_line + "; echo __EXITED__ $?; sleep 60")
+                   "-s", "main", "sh", "-c", self.command_line
+                   + "; echo __EXITED__ $?; exec tail --pid=%d -f /dev/null" % os.getpid())
 
     def _tmux(self, *arguments, check=True):
         result = subprocess.run(["tmux", "-L", self.socket] + list(arguments),
@@ -226,7 +324,44 @@ class Session:
 
     def close(self):
         self._tmux("kill-server", check=False)
-        shutil.rmtree(self.tmpdir, ignore_errors=True)
+        watch("-tmux", self.socket)
+        remove_temporary_folder(self.tmpdir)
+
+    def commands_run(self):
+        """With log_commands: the command lines that reached the interpreter,
+        the status line's "cd" left out."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            lines = [line.rstrip("\n") for line in f]
+        return [line for line in lines if line != "[/C] [cd] "]
+
+    def write_file(self, name, text):
+        """A file in the session's folder, for a command to run or read: the
+        line typed stays short and free of the "[" of a bracket group."""
+        with open(os.path.join(self.cwd, name), "w") as f:
+            f.write(text)
+
+    def wait_until_held(self, name):
+        """Waits until a command made with hold(name) has started waiting."""
+        self.wait_for_file(name + ".held")
+
+    def release(self, name):
+        """Creates the file that a command made with hold(name) waits for."""
+        open(os.path.join(self.cwd, name), "w").close()
+
+    def wait_for_file(self, name, timeout=PATIENCE):
+        """Waits until a command has created name in the session's folder."""
+        path = os.path.join(self.cwd, name)
+        deadline = time.time() + timeout
+        while not os.path.exists(path):
+            if time.time() > deadline:
+                raise AssertionError("no %s; screen:\n%s" % (name, self.screen().dump()))
+            time.sleep(0.02)
+
+    def forget_commands(self):
+        if os.path.exists(self.log):
+            os.remove(self.log)
 
     def __enter__(self):
         return self
@@ -259,7 +394,14 @@ class Session:
                 self._tmux("send-keys", "-t", "main", "-l", "--", part)
 
     def line(self, text):
+        """Types text and Enter. At a prompt, Enter goes only once the field
+        shows the text: a wait for the next prompt could otherwise see the
+        prompt the text was typed at, on a machine too busy to have drawn it."""
+        screen = self.screen()
+        at_prompt = screen.text(25)[:4] in PROMPTS and self.cursor()[0] == 25
         self.type(text)
+        if at_prompt and text.strip():
+            self.wait_for(lambda sc: text.rstrip() in sc.text(25)[4:], what="the typed line")
         self.keys("Enter")
 
     def screen(self):
@@ -270,7 +412,7 @@ class Session:
         x, y, flag = self._tmux("display", "-t", "main", "-p", "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
         return int(y) + 1, int(x) + 1, flag == "1"
 
-    def wait_for(self, predicate, timeout=10.0, what="the screen"):
+    def wait_for(self, predicate, timeout=PATIENCE, what="the screen"):
         deadline = time.time() + timeout
         while True:
             screen = self.screen()
@@ -280,13 +422,13 @@ class Session:
                 raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, screen.dump()))
             time.sleep(0.02)
 
-    def wait_for_text(self, text, row=None, timeout=10.0):
+    def wait_for_text(self, text, row=None, timeout=PATIENCE):
         def found(screen):
             rows = [row] if row else range(1, 26)
             return any(text in screen.text(r) for r in rows)
         return self.wait_for(found, timeout, repr(text))
 
-    def wait_for_prompt(self, timeout=10.0):
+    def wait_for_prompt(self, timeout=PATIENCE):
         """The prompt bar "══> " on row 25 with the cursor behind it."""
         deadline = time.time() + timeout
         while True:
@@ -298,7 +440,7 @@ class Session:
                 raise AssertionError("no prompt; screen:\n%s" % screen.dump())
             time.sleep(0.02)
 
-    def exit_status(self, timeout=10.0):
+    def exit_status(self, timeout=PATIENCE):
         """Waits for the program to end; its exit status."""
         deadline = time.time() + timeout
         while time.time() < deadline:
@@ -314,7 +456,7 @@ class Session:
         with open(self.modes_before) as before, open(self.modes_after) as after:
             return before.read() == after.read()
 
-    def resize(self, width, height, timeout=10.0):
+    def resize(self, width, height, timeout=PATIENCE):
         """Resizes the window and waits until the pane's terminal has the new
         size (tmux passes a resize on to the terminal a little later)."""
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
@@ -332,9 +474,11 @@ class Session:
         finally:
             os.close(terminal)
 
-    def full_text(self):
-        """The whole pane as plain lines, whatever its size (no colours)."""
-        return self._tmux("capture-pane", "-t", "main", "-p", "-N").split("\n")
+    def full_text(self, history=False):
+        """The whole pane as plain lines, whatever its size (no colours); with
+        history, the lines scrolled off its top before them."""
+        first = ["-S", "-"] if history else []
+        return self._tmux("capture-pane", "-t", "main", "-p", "-N", *first).split("\n")
 
     def paste(self, data):
         """Raw bytes into the pane, as a terminal's paste sends them (no LF to CR)."""
@@ -347,6 +491,10 @@ class Session:
     def wait_until_idle(self, pid, timeout=120.0):
         """Waits until the program has taken every key sent so far and waits for
         more: nothing unread on its terminal, and the program blocked in poll."""
+        poll_calls = POLL_CALLS_BY_MACHINE.get(platform.machine())
+        if poll_calls is None:
+            raise AssertionError("wait_until_idle knows the system calls of %s only, not of %s"
+                                 % (", ".join(sorted(POLL_CALLS_BY_MACHINE)), platform.machine()))
         terminal = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         try:
             deadline = time.time() + timeout
@@ -358,9 +506,11 @@ class Session:
                 try:
                     with open("/proc/%d/syscall" % pid) as f:
                         call = f.read().split()[0]
-                except OSError:
-                    raise AssertionError("%d is gone" % pid)
-                quiet = quiet + 1 if unread == 0 and call in POLL_CALLS else 0
+                except OSError as error:
+                    if not process_alive(pid):
+                        raise AssertionError("%d is gone" % pid)
+                    raise AssertionError("cannot read /proc/%d/syscall: %s" % (pid, error))
+                quiet = quiet + 1 if unread == 0 and call in poll_calls else 0
                 time.sleep(0.03)
         finally:
             os.close(terminal)
@@ -378,7 +528,7 @@ class Session:
     def pane_pid(self):
         return int(self._tmux("display", "-t", "main", "-p", "#{pane_pid}").strip())
 
-    def program_pid(self, name="zerak", timeout=10.0):
+    def program_pid(self, name="zerak", timeout=PATIENCE):
         """The pid of the program the pane's shell started (a child of the pane's sh)."""
         deadline = time.time() + timeout
         while True:
@@ -388,6 +538,14 @@ class Session:
             if time.time() > deadline:
                 raise AssertionError("no %s under the pane" % name)
             time.sleep(0.02)
+
+
+def hold(name):
+    """Shell text that waits until the test calls release(name): a command
+    that lasts exactly as long as the test needs, however busy the machine.
+    It first creates name.held, for wait_until_held. (No brackets, which
+    would make a bracket group of the line.)"""
+    return ">%s.held; until test -e %s; do sleep 0.02; done" % (name, name)
 
 
 def process_children(pid):
@@ -479,7 +637,7 @@ class RawTerminal:
         import pty
         import struct
         import termios
-        self.tmpdir = tempfile.mkdtemp(prefix="zerak-raw-")
+        self.tmpdir = make_temporary_folder("zerak-raw-")
         environment = {
             "PATH": BIN_DIR + ":/usr/local/bin:/usr/bin:/bin", "HOME": self.tmpdir,
             "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "TERM": "xterm-256color", "SHELL": "/bin/sh",
@@ -511,7 +669,7 @@ class RawTerminal:
                     return
                 self.output += chunk
 
-    def read_until(self, needle, timeout=10.0):
+    def read_until(self, needle, timeout=PATIENCE):
         import select
         deadline = time.time() + timeout
         start = len(self.output)
@@ -535,4 +693,19 @@ class RawTerminal:
         except OSError:
             pass
         os.close(self.fd)
-        shutil.rmtree(self.tmpdir, ignore_errors=True)
+        remove_temporary_folder(self.tmpdir)
+
+
+class ZerakTestCase(unittest.TestCase):
+    """A test case whose sessions close when the test ends, pass or fail."""
+
+    def session(self, **options):
+        session = Session(**options)
+        self.addCleanup(session.close)
+        return session
+
+    def shell(self, **options):
+        """zerak at its first prompt, with the command lines it runs logged."""
+        session = self.session(log_commands=True, **options)
+        session.wait_for_prompt()
+        return session

@@ -2,56 +2,32 @@
 and its cursor shapes, the live clock, queued entries with pauses and
 abandonment, the delete check, automatic clearing and the settings."""
 
-import os
-import time
-import unittest
-
-from harness import BIN_DIR, TOOLS_DIR, RawTerminal, Session, main
-
-PROMPT = "\u2550\u2550> "
-BLANK = " " * 80
+from harness import ABORTED, PRESS_ANY_KEY, PROMPT, RawTerminal, ZerakTestCase, main
 
 
-class EntryTest(unittest.TestCase):
-    def session(self, **options):
-        self.log = os.path.join(os.path.dirname(BIN_DIR), "e2e-entry-%d-%d" % (os.getpid(), time.monotonic_ns()))
-        self.addCleanup(lambda: os.path.exists(self.log) and os.remove(self.log))
-        env = {"COMSPEC": os.path.join(TOOLS_DIR, "logcmd"), "ZERAK_TEST_LOG": self.log}
-        session = Session(env=env, **options)
-        self.addCleanup(session.close)
-        session.wait_for_prompt()
-        return session
-
-    def commands_run(self):
-        """The command lines that reached the interpreter, the status line's "cd" left out."""
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log) as f:
-            lines = [line.rstrip("\n") for line in f]
-        return [line for line in lines if line != "[/C] [cd] "]
-
+class EntryTest(ZerakTestCase):
     def rows(self, screen, first, last):
         return [screen.text(r).rstrip() for r in range(first, last + 1)]
 
     def test_a_bracket_group_runs_once_per_parameter_each_echoed(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo [one,two,three] end")
         screen = s.wait_for_prompt()
-        self.assertEqual(self.commands_run(), ["[/C] [echo one end] ", "[/C] [echo two end] ",
+        self.assertEqual(s.commands_run(), ["[/C] [echo one end] ", "[/C] [echo two end] ",
                                                "[/C] [echo three end] "])
         self.assertEqual(self.rows(screen, 18, 23), ["echo one end", "one end", "echo two end", "two end",
                                                      "echo three end", "three end"])
 
     def test_a_line_without_a_command_runs_nothing_but_is_recalled(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo ] [a,b]")
         s.wait_for_prompt()
-        self.assertEqual(self.commands_run(), [])
+        self.assertEqual(s.commands_run(), [])
         s.keys("Up")
         s.wait_for(lambda sc: sc.text(25).rstrip() == PROMPT + "echo ] [a,b]", what="the recalled line")
 
     def test_typing_in_overwrite_and_insert_mode(self):
-        s = self.session()
+        s = self.shell()
         s.type("abcdef")
         s.keys("Left", "Left", "Left")
         s.type("X")
@@ -66,10 +42,10 @@ class EntryTest(unittest.TestCase):
         s.wait_for(lambda sc: sc.text(25).rstrip() == PROMPT.rstrip(), what="esc clears")
 
     def test_the_clock_ticks_while_the_first_line_is_typed(self):
-        s = self.session()
+        s = self.shell()
         s.type("abc")
         first = s.screen().text(24)[:19]
-        screen = s.wait_for(lambda sc: sc.text(24)[:19] != first, timeout=3, what="the clock to change")
+        screen = s.wait_for(lambda sc: sc.text(24)[:19] != first, what="the clock to change")
         self.assertEqual(screen.text(24)[19:22], " \u2551 ")
         self.assertEqual(s.cursor()[:2], (25, 8))
 
@@ -85,40 +61,43 @@ class EntryTest(unittest.TestCase):
         self.assertLess(after.index(b"\x1b[0 q"), after.rindex(b"\x1b[1 q"))
 
     def test_a_queued_entry_runs_in_order_and_pauses_after_a_semicolon(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo one;")
         s.line("echo two,")
         s.line("echo three")
-        screen = s.wait_for_text("* PRESS ANY KEY *")
+        screen = s.wait_for_text(PRESS_ANY_KEY)
         logs = [screen.text(r).rstrip() for r in range(1, 26)]
         for expected in ["\u250c\u2500> echo one _PAUSE_", "\u251c\u2500> echo two", "\u2558\u2550> echo three"]:
             self.assertIn(expected, logs)
-        self.assertEqual(self.commands_run(), ["[/C] [echo one] "])
+        self.assertEqual(s.commands_run(), ["[/C] [echo one] "])
         s.type("x")
         s.wait_for_prompt()
-        self.assertEqual(self.commands_run(), ["[/C] [echo one] ", "[/C] [echo two] ", "[/C] [echo three] "])
+        self.assertEqual(s.commands_run(), ["[/C] [echo one] ", "[/C] [echo two] ", "[/C] [echo three] "])
 
     def test_esc_at_the_pause_abandons_the_rest(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo one;")
         s.line("echo two")
-        s.wait_for_text("* PRESS ANY KEY *")
+        s.wait_for_text(PRESS_ANY_KEY)
         s.keys("Escape")
         s.wait_for_prompt()
-        time.sleep(0.2)
-        self.assertEqual(self.commands_run(), ["[/C] [echo one] "])
+        # The next entry runs; the abandoned line never ran before it.
+        s.line("echo three")
+        s.wait_for_text("three", row=23)
+        s.wait_for_prompt()
+        self.assertEqual(s.commands_run(), ["[/C] [echo one] ", "[/C] [echo three] "])
 
     def test_esc_on_an_empty_line_abandons_the_entry(self):
-        s = self.session()
+        s = self.shell()
         s.line("echo a,")
         s.keys("Escape")
-        screen = s.wait_for_text("        * ABORTED *")
+        screen = s.wait_for_text(ABORTED)
         s.wait_for_prompt()
-        self.assertEqual(self.commands_run(), [])
-        self.assertIn("        * ABORTED *", [screen.text(r).rstrip() for r in range(1, 26)])
+        self.assertEqual(s.commands_run(), [])
+        self.assertIn(ABORTED, [screen.text(r).rstrip() for r in range(1, 26)])
 
     def test_a_line_with_del_runs_only_after_yes(self):
-        s = self.session()
+        s = self.shell()
         for answer, runs in [([], False), (["n"], False), (["y"], True), (["Y"], True)]:
             with self.subTest(answer=answer):
                 s.line("echo del it")
@@ -128,35 +107,34 @@ class EntryTest(unittest.TestCase):
                     s.type(key)
                 s.keys("Enter")
                 s.wait_for_prompt()
-                ran = "[/C] [echo del it] " in self.commands_run()
+                ran = "[/C] [echo del it] " in s.commands_run()
                 self.assertEqual(ran, runs)
-                if os.path.exists(self.log):
-                    os.remove(self.log)
+                s.forget_commands()
 
     def test_auto_clear_clears_the_screen_before_each_status_line(self):
-        s = self.session()
+        s = self.shell()
         s.line("/c")
         screen = s.wait_for_prompt()
         self.assertEqual(self.rows(screen, 1, 23), [""] * 23)
         s.line("echo x")
         screen = s.wait_for_prompt()
         self.assertEqual(self.rows(screen, 1, 23), [""] * 23)
-        self.assertEqual(self.commands_run(), ["[/C] [echo x] "])
+        self.assertEqual(s.commands_run(), ["[/C] [echo x] "])
 
     def test_settings_ended_with_a_semicolon_pause_after_the_block(self):
-        s = self.session()
+        s = self.shell()
         s.line("/s;")
         s.keys("Enter")  # an empty line ends the entry
-        screen = s.wait_for_text("* PRESS ANY KEY *")
+        screen = s.wait_for_text(PRESS_ANY_KEY)
         rows = [screen.text(r).rstrip() for r in range(1, 26)]
         start = rows.index("Current Settings:")
         self.assertEqual(rows[start:start + 10], [
             "Current Settings:", "",
             "  Path Display - ON", "  Auto ClrScrn - OFF", "  Date & Time  - ON", "  Del Confirm  - ON",
-            "  Screen Color - 7  0", "", "", "* PRESS ANY KEY *"])
+            "  Screen Color - 7  0", "", "", PRESS_ANY_KEY])
         s.type("x")
         s.wait_for_prompt()
-        self.assertEqual(self.commands_run(), [])
+        self.assertEqual(s.commands_run(), [])
 
 
 if __name__ == "__main__":

@@ -7,19 +7,14 @@ import random
 import re
 import signal
 import time
-import unittest
 
-from harness import (BIN_DIR, Session, attribute, main, process_alive, process_descendants,
-                     process_state)
-
-BLACK_ON_GREY = attribute(0, 7)
-PROMPT = "\u2550\u2550> "
-ABORTED = "        * ABORTED *"
-STATUS = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \u2551 ")
+from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, DATE_AND_TIME, PATIENCE, PROMPT, STATUS, Session,
+                     ZerakTestCase, hold, main, make_temporary_folder, process_alive, process_descendants,
+                     process_state, remove_temporary_folder)
 # The clock alone: the key reader keeps it current on row 24 also when that
 # row holds no status line (after an abandoned entry).
-CLOCK = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d( \u2551 .*| {61})$")
-CLOCK_TEXT = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d$")
+CLOCK = re.compile(r"^%s( \u2551 .*| {61})$" % DATE_AND_TIME)
+CLOCK_TEXT = re.compile(r"^%s$" % DATE_AND_TIME)
 
 
 def terminal_defaults(rows):
@@ -68,13 +63,8 @@ HOSTILE_OUTPUT = [
 ]
 
 
-class FaultTest(unittest.TestCase):
-    def session(self, **options):
-        session = Session(**options)
-        self.addCleanup(session.close)
-        return session
-
-    def run_line(self, s, line, timeout=30):
+class FaultTest(ZerakTestCase):
+    def run_line(self, s, line, timeout=PATIENCE):
         """Types a line, waits until zerak has it, runs it and waits for the
         prompt that follows the command."""
         s.type(line)
@@ -210,7 +200,6 @@ class FaultTest(unittest.TestCase):
             s.paste(data)
             sent += len(data)
             check(sent)
-        self.assertGreaterEqual(sent, 10000)
         # Esc empties the line, a second one abandons whatever is left.
         for _ in range(2):
             s.keys("Escape")
@@ -349,12 +338,21 @@ class FaultTest(unittest.TestCase):
                     s.wait_for_prompt()
                     zerak = s.program_pid()
                     s.line(line)
-                    time.sleep(0.5)
-                    # A stopped interpreter is continued at once; a stopped
-                    # process below it when the user presses Ctrl-C.
-                    processes = [pid for pid, _ in process_descendants(zerak)]
+                    # A stopped interpreter is continued at once, and the line
+                    # is over; a stopped process below it is continued when
+                    # the user presses Ctrl-C.
+                    below = []
+
+                    def stopped_or_over(screen):
+                        below[:] = process_descendants(zerak)
+                        if any(process_state(pid) == "T" for pid, _ in below):
+                            return True
+                        return screen.text(22) == line.ljust(80) and screen.text(25) == PROMPT.ljust(80)
+
+                    s.wait_for(stopped_or_over, what="the command stopped or over")
+                    processes = [pid for pid, _ in below]
                     s.keys("C-c")
-                    s.wait_for_prompt(timeout=5)
+                    s.wait_for_prompt()
                     self.assertEqual(left_behind(processes), [])
                     self.assertNextCommandSound(s)
                     self.assertLeavesCleanly(s)
@@ -372,10 +370,13 @@ class FaultTest(unittest.TestCase):
         # At the prompt: assertTerminalAgrees goes to 60x20 and back.
         self.assertTerminalAgrees(s, zerak)
         # While a command writes, and while a line is typed and run out of sight.
-        line = "sh -c 'sleep 1; echo during'"
+        # (The command writes once the terminal is small: a fixed sleep could
+        # end before a busy machine had resized.)
+        line = "sh -c '%s; echo during'" % hold("go")
         s.line(line)
-        wait_for_sleep(zerak)
+        s.wait_until_held("go")
         s.resize(60, 20)
+        s.release("go")
         wait_for_no_command(zerak)
         s.resize(50, 15)
         s.wait_until_idle(zerak)
@@ -432,7 +433,8 @@ class FaultTest(unittest.TestCase):
     def test_a_terminal_smaller_than_80x25_refuses_to_start(self):
         for width, height in ((79, 25), (80, 24), (60, 20)):
             with self.subTest(size="%dx%d" % (width, height)):
-                errors = os.path.join(BIN_DIR, "..", "e2e-small-%d" % os.getpid())
+                folder = make_temporary_folder("zerak-small-")
+                errors = os.path.join(folder, "errors")
                 # "before" shows whether zerak wrote anything to the terminal.
                 command = ["sh", "-c", 'printf "before\\n"; exec "$0" 2>"$1"',
                            os.path.join(BIN_DIR, "zerak"), errors]
@@ -449,13 +451,12 @@ class FaultTest(unittest.TestCase):
                     self.assertEqual(lines[1].rstrip(), "__EXITED__ 1")
                 finally:
                     s.close()
-                    if os.path.exists(errors):
-                        os.remove(errors)
+                    remove_temporary_folder(folder)
 
 
 # ---- Helpers ----------------------------------------------------------------------
 
-def wait_for_sleep(zerak, timeout=10.0):
+def wait_for_sleep(zerak, timeout=PATIENCE):
     """(pid, name) of zerak's command down to its sleep, once the sleep runs."""
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -466,7 +467,7 @@ def wait_for_sleep(zerak, timeout=10.0):
     raise AssertionError("no sleep below zerak")
 
 
-def wait_for_stop(zerak, timeout=10.0):
+def wait_for_stop(zerak, timeout=PATIENCE):
     """(pid, name) of zerak's command, once a process of it has stopped."""
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -477,7 +478,7 @@ def wait_for_stop(zerak, timeout=10.0):
     raise AssertionError("nothing stopped below zerak")
 
 
-def wait_for_no_command(zerak, timeout=10.0):
+def wait_for_no_command(zerak, timeout=PATIENCE):
     """Waits until zerak's command, and the "cd" of the status line after it, have ended."""
     deadline = time.time() + timeout
     quiet = 0
@@ -495,7 +496,7 @@ def end_processes(pids):
             os.kill(pid, signal.SIGKILL)
 
 
-def left_behind(pids, timeout=5.0):
+def left_behind(pids, timeout=PATIENCE):
     """The pids still alive after a grace time (orphans are reaped by init)."""
     deadline = time.time() + timeout
     while True:

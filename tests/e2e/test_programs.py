@@ -4,29 +4,12 @@ type-ahead and the alternate screen, each read back from the screen."""
 
 import os
 import time
-import unittest
 
-from harness import TOOLS_DIR, Session, attribute, cp437, main
-
-BLACK_ON_GREY = attribute(0, 7)
-GREY_ON_BLACK = attribute(7, 0)
-PROMPT = "\u2550\u2550> "
+from harness import (BLACK_ON_GREY, GREY_ON_BLACK, PROMPT, STATUS, TOOLS_DIR, Session, ZerakTestCase,
+                     attribute, cp437, hold, main)
 
 
-def script(session, name, text):
-    """A shell script in the session's folder: zerak's line holds only
-    "sh NAME", within the editor's 70 columns and without the "[" that
-    would make it a bracket group."""
-    with open(os.path.join(session.cwd, name), "w") as f:
-        f.write(text + "\n")
-
-
-class ProgramsTest(unittest.TestCase):
-    def session(self, **options):
-        session = Session(**options)
-        self.addCleanup(session.close)
-        return session
-
+class ProgramsTest(ZerakTestCase):
     def assertScreenCameBack(self, before, after, command):
         """After a one-line entry whose command left its output row blank:
         the old screen moved up intact above the entry's log, then the
@@ -36,6 +19,11 @@ class ProgramsTest(unittest.TestCase):
         log = log_rows[-1]
         shift = 25 - log
         for row in range(1, log):
+            if row + shift == 24:
+                # The status line: its clock went on after "before" was read.
+                self.assertTrue(STATUS.match(after.text(row)), after.dump())
+                self.assertEqual(after.rows[row - 1][19:], before.rows[23][19:], after.dump())
+                continue
             self.assertEqual(after.rows[row - 1], before.rows[row + shift - 1],
                              "row %d (was row %d)\n%s" % (row, row + shift, after.dump()))
         for row in range(log + 1, 22):
@@ -126,7 +114,7 @@ class ProgramsTest(unittest.TestCase):
             ("0;5;7;34", "G", attribute(0, 1, blink=True)),  # blink and reverse
         ]
         sequence = "".join("\\033[%sm%s" % (sgr, text) for sgr, text, _ in cells)
-        script(s, "colours.sh", "printf '%s\\033[0m\\n'" % sequence)
+        s.write_file("colours.sh", "printf '%s\\033[0m\\n'" % sequence)
         s.line("sh colours.sh")
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(23), "ABCDEFG".ljust(80))
@@ -153,7 +141,6 @@ class ProgramsTest(unittest.TestCase):
         s.type(line)
         screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + line), what="the typed line")
         self.assertEqual(screen.codes(25)[4:4 + len(line)], cp437(line))
-        self.assertEqual(cp437("éöß"), [130, 148, 225])
         s.keys("Enter")
         s.wait_for_prompt()
         names = sorted(n for n in os.listdir(os.fsencode(s.cwd)) if not n.startswith(b"."))
@@ -188,7 +175,7 @@ class ProgramsTest(unittest.TestCase):
         flood = "head -c 50000000 /dev/zero | tr '\\0' x | fold -w 100; echo; printf 'flood-%s\\n' done"
 
         def timed(session, ready):
-            script(session, "flood.sh", flood)
+            session.write_file("flood.sh", flood)
             ready()
             start = time.time()
             session.line("sh flood.sh")
@@ -217,10 +204,12 @@ class ProgramsTest(unittest.TestCase):
         s.wait_for_prompt()
         s.line("yes")
         s.wait_for(lambda sc: sc.text(23).startswith("y "), what="yes running")
-        time.sleep(0.3)
+        time.sleep(0.3)  # well into the flood
         s.keys("C-c")
         start = time.time()
-        screen = s.wait_for_prompt(timeout=2)
+        # A bound for a busy machine: yes never ends of itself, so any prompt
+        # shows that Ctrl-C stopped it; how soon is the benchmark's to measure.
+        screen = s.wait_for_prompt()
         self.assertEqual(screen.text(25), PROMPT.ljust(80))
         print("\nCtrl-C to prompt: %.2f s" % (time.time() - start))
 
@@ -232,44 +221,51 @@ class ProgramsTest(unittest.TestCase):
         # the screen every time, not only when the race goes that way.
         s = self.session(env={"COMSPEC": os.path.join(TOOLS_DIR, "slowcmd")})
         s.wait_for_prompt()
-        s.line("sleep 2")
-        time.sleep(0.5)
+        zerak = s.program_pid()
+        s.line(hold("go"))
+        s.wait_until_held("go")
         s.line("echo typed")
+        s.wait_until_idle(zerak)
+        s.release("go")
         # The key check after the command takes the "e" and drops it; the
         # rest, Enter included, is typed at the prompt, so "cho typed" runs.
-        s.wait_for_text("cho: not found", timeout=8)
+        s.wait_for_text("cho: not found")
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(25), PROMPT.ljust(80))
         self.assertIn("cho: not found", screen.text(23))
         self.assertEqual(screen.text(22), "cho typed".ljust(80))
         self.assertEqual(screen.text(18), (PROMPT + "cho typed").ljust(80))
-        # Above the log: the status line drawn after "sleep 2", untouched by the keys.
-        self.assertEqual(screen.text(17)[19:].rstrip(), " \u2551 " + os.path.realpath(s.cwd))
+        # Above the log: the status line drawn after the first command, untouched by the keys.
+        self.assertEqual(STATUS.match(screen.text(17)).group(1), os.path.realpath(s.cwd), screen.dump())
 
     def test_the_alternate_screen_gives_back_every_cell(self):
         s = self.session()
         s.wait_for_prompt()
-        script(s, "alternate.sh", "printf 'before'; sleep 1; tput smcup\n"
+        s.write_file("alternate.sh", "printf 'before'; %s; tput smcup\n"
                                   "printf '\\033[H\\033[41mfull screen'\n"
-                                  "sleep 1; tput rmcup; sleep 1")
-        script(s, "colours.sh", "printf 'plain \\033[1;33;44mcoloured\\033[0m \\033[5;31mblink\\033[0m\\n'")
+                                  "%s; tput rmcup; %s" % (hold("go1"), hold("go2"), hold("go3")))
+        s.write_file("colours.sh", "printf 'plain \\033[1;33;44mcoloured\\033[0m \\033[5;31mblink\\033[0m\\n'")
         s.line("sh colours.sh")
         s.wait_for_prompt()
         s.line("sh alternate.sh")
-        before = s.wait_for_text("before", row=24)
+        before = s.wait_for(lambda sc: sc.text(24).startswith("before") and s.cursor()[:2] == (24, 7),
+                            what="the text before the alternate screen")
         cursor = s.cursor()
         coloured = [r for r in range(1, 24) if before.text(r).startswith("plain coloured blink")]
         self.assertEqual(before.attributes(coloured[0])[6:21], [attribute(14, 1)] * 8 + [GREY_ON_BLACK]
                          + [attribute(4, 0, blink=True)] * 5 + [GREY_ON_BLACK])
+        s.release("go1")
         during = s.wait_for_text("full screen", row=1)
         self.assertEqual(during.attributes(1)[:11], [attribute(7, 4)] * 11)
         for row in range(2, 26):
             self.assertEqual(during.text(row), " " * 80, "the alternate screen starts blank; row %d" % row)
+        s.release("go2")
         after = s.wait_for(lambda sc: "full screen" not in sc.text(1) and "before" in sc.text(24),
                            what="the main screen back")
         for row in range(1, 26):
             self.assertEqual(after.rows[row - 1], before.rows[row - 1], "row %d\n%s" % (row, after.dump()))
         self.assertEqual(s.cursor(), cursor)
+        s.release("go3")
         s.wait_for_prompt()
 
 

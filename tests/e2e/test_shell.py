@@ -2,17 +2,9 @@
 capture, type-ahead, the folder through zcmd, start errors and the way out."""
 
 import os
-import re
-import shutil
-import tempfile
-import time
-import unittest
 
-from harness import BIN_DIR, TOOLS_DIR, Session, attribute, main
-
-BLACK_ON_GREY = attribute(0, 7)
-GREY_ON_BLACK = attribute(7, 0)
-PROMPT = "\u2550\u2550> "
+from harness import (BLACK_ON_GREY, GOODBYE, GREY_ON_BLACK, PROMPT, STATUS, Session, ZerakTestCase,
+                     attribute, hold, main, make_temporary_folder, remove_temporary_folder)
 
 BANNER = [
     " " * 16 + "\u2554" + "\u2550" * 62 + "\u2555",
@@ -22,15 +14,8 @@ BANNER = [
     " " * 16 + "\u2559" + "\u2500" * 62 + "\u2518",
 ]
 
-STATUS = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \u2551 (.*?) *$")
 
-
-class ShellTest(unittest.TestCase):
-    def session(self, **options):
-        session = Session(**options)
-        self.addCleanup(session.close)
-        return session
-
+class ShellTest(ZerakTestCase):
     def test_start_up_screen_is_laid_out_exactly(self):
         s = self.session()
         screen = s.wait_for_prompt()
@@ -53,9 +38,7 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(set(screen.attributes(25)), {BLACK_ON_GREY})
 
     def test_command_output_starts_on_row_24_below_its_echo(self):
-        log = os.path.join(BIN_DIR, "..", "e2e-log-%d" % os.getpid())
-        s = self.session(env={"COMSPEC": os.path.join(TOOLS_DIR, "logcmd"), "ZERAK_TEST_LOG": log})
-        self.addCleanup(lambda: os.path.exists(log) and os.remove(log))
+        s = self.session(log_commands=True)
         s.wait_for_prompt()
         s.line("echo hello")
         s.wait_for_text("hello", row=23)
@@ -64,8 +47,7 @@ class ShellTest(unittest.TestCase):
         self.assertEqual(screen.text(22), "echo hello".ljust(80))
         # The entry's log moved up twice: row 25 blanked to column 80, then a line end.
         self.assertEqual(screen.text(18), (PROMPT + "echo hello").ljust(80))
-        with open(log) as f:
-            self.assertIn("[/C] [echo hello] ", f.read().splitlines())
+        self.assertEqual(s.commands_run(), ["[/C] [echo hello] "])
 
     def test_colours_are_captured_from_a_commands_output(self):
         s = self.session()
@@ -86,9 +68,12 @@ class ShellTest(unittest.TestCase):
     def test_keys_typed_during_a_command_come_back_to_the_shell(self):
         s = self.session()
         s.wait_for_prompt()
-        s.line("sleep 1")
-        time.sleep(0.3)
+        zerak = s.program_pid()
+        s.line(hold("go"))
+        s.wait_until_held("go")
         s.type("ab")
+        s.wait_until_idle(zerak)
+        s.release("go")
         # One key is taken by the check after the command; the other is typed at the prompt.
         screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "b"), what="the typed-ahead b")
         self.assertEqual(screen.text(25), (PROMPT + "b").ljust(80))
@@ -96,20 +81,22 @@ class ShellTest(unittest.TestCase):
     def test_what_a_command_leaves_running_writes_later_is_not_shown(self):
         s = self.session()
         s.wait_for_prompt()
-        marker = os.path.join(s.cwd, "done")
-        # In a session of its own (given time to get there), so that the
-        # interpreter's end does not hang it up.
-        s.line("setsid sh -c 'sleep .5;echo LATE_$((6*7));>done' &sleep .2")
+        zerak = s.program_pid()
+        # In a session of its own (the command waits until it is there), so
+        # that the interpreter's end does not hang it up; it writes once the
+        # command is over and the prompt is back.
+        s.write_file("late.sh", "setsid sh -c '>started; %s; echo LATE_$((6*7)); >done' &\n%s\n"
+                     % (hold("go"), hold("started")))
+        s.line("sh late.sh")
         s.wait_for_prompt()
-        deadline = time.time() + 10
-        while not os.path.exists(marker) and time.time() < deadline:
-            time.sleep(0.05)
-        self.assertTrue(os.path.exists(marker), "the late echo did not run")
-        time.sleep(0.2)
-        screen = s.wait_for_prompt()
+        s.release("go")
+        s.wait_for_file("done")
+        s.wait_until_idle(zerak)
+        screen = s.screen()
         self.assertFalse(any("LATE_42" in screen.text(row) for row in range(1, 26)), screen.dump())
         s.line("echo still here")
-        s.wait_for_text("still here", row=23)
+        screen = s.wait_for_text("still here", row=23)
+        self.assertFalse(any("LATE_42" in screen.text(row) for row in range(1, 26)), screen.dump())
 
     def test_the_folder_follows_cd_through_zcmd(self):
         s = self.session()
@@ -131,15 +118,15 @@ class ShellTest(unittest.TestCase):
                     self.assertEqual(s.exit_status(), 0)
                     screen = s.screen()
                     texts = [screen.text(r) for r in range(1, 26)]
-                    self.assertIn("Zerak Removed --- Back in DOS.".ljust(80), texts)
+                    self.assertIn(GOODBYE.ljust(80), texts)
                     self.assertTrue(s.modes_restored())
                     self.assertTrue(s.cursor()[2], "cursor visible")
                 finally:
                     s.close()
 
     def test_an_interpreter_that_cannot_start_gives_its_error_number(self):
-        folder = tempfile.mkdtemp(prefix="zerak-comspec-")
-        self.addCleanup(shutil.rmtree, folder, True)
+        folder = make_temporary_folder("zerak-comspec-")
+        self.addCleanup(remove_temporary_folder, folder)
         cases = [
             ("missing program", os.path.join(folder, "nothing"), 53),
             ("missing folder", os.path.join(folder, "no", "such"), 76),

@@ -1,11 +1,15 @@
 // Fuzz target for the key decoder: any terminal bytes, torn into reads of any
 // size with time gaps between them, and the key texts that come out. Every key
-// must be one that pollKey can hand on, and the queue must stay bounded.
+// must be one that pollKey can hand on, and the queue must stay bounded; and
+// the input read whole and read torn at random points, with no time between
+// the pieces, must give the same keys.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "console/keys/key_decoder.h"
 
@@ -49,6 +53,49 @@ void takeKeys(KeyDecoder& decoder, std::size_t count) {
     }
 }
 
+// A few terminfo strings as a terminal gives them, one of them a beginning
+// of sequences of the built-in table.
+void addTerminfoStrings(KeyDecoder& decoder) {
+    decoder.addSequence("\033OP", 59);     // F1
+    decoder.addSequence("\033[1~", 71);    // Home
+    decoder.addSequence("\033[3;2~", 83);  // Shift+Del, as Del
+    decoder.addSequence("\033[2", 82);     // a short one: Ins
+}
+
+std::vector<std::string> drain(KeyDecoder& decoder, long long now) {
+    decoder.expire(now + 10 * KeyDecoder::sequenceTimeoutMs);
+    std::vector<std::string> keys;
+    while (decoder.hasKey()) keys.push_back(decoder.takeKey());
+    return keys;
+}
+
+// The oracle: where a read ends must not change the keys. The cut points
+// come from the input itself, so each input tears in its own way.
+void checkTornAsWhole(const std::uint8_t* data, std::size_t size) {
+    // Within the queue's bound, so that no key is dropped in either reading.
+    size = std::min(size, KeyDecoder::maxKeys);
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const long long now = 1'000'000;
+    KeyDecoder whole;
+    addTerminfoStrings(whole);
+    whole.feed(bytes, size, now);
+    std::vector<std::string> expected = drain(whole, now);
+
+    std::seed_seq seed(data, data + size);
+    std::minstd_rand random(seed);
+    KeyDecoder torn;
+    addTerminfoStrings(torn);
+    for (std::size_t at = 0; at < size;) {
+        std::size_t piece = std::min<std::size_t>(size - at, 1 + random() % 12);
+        torn.feed(bytes + at, piece, now);
+        at += piece;
+    }
+    std::vector<std::string> got = drain(torn, now);
+    if (got.size() != expected.size()) fail("torn input gave another number of keys than whole");
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i]) fail("torn input gave another key than whole", got[i]);
+}
+
 }  // namespace
 
 // The input is a list of records, each led by one byte: its top two bits say
@@ -59,6 +106,9 @@ void takeKeys(KeyDecoder& decoder, std::size_t count) {
 //       sequence expires; n = 62: a terminfo string (length, scan code, bytes)
 //   11: a storm: the next n + 1 bytes read 4 * (next byte + 1) times
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The same bytes read as terminal input, once whole and once torn.
+    checkTornAsWhole(data, size);
+
     std::size_t at = 0;
     auto next = [&]() -> unsigned char { return at < size ? data[at++] : 0; };
     auto bytes = [&](std::size_t count) {

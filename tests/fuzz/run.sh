@@ -1,9 +1,13 @@
 #!/bin/bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for a
-# bounded time (FUZZ_SECONDS, 60 by default) over a scratch copy of its
-# committed seed corpus, which is never grown here. Exits non-zero on any
-# finding (crash, sanitizer report, broken invariant, hang, memory blow-up);
-# the inputs that caused one are kept in build-fuzz/findings/<target>/.
+# bounded time (FUZZ_SECONDS, 60 by default) over its committed seed corpus
+# and a scratch corpus, build-fuzz/corpus/<target>/, that keeps what each run
+# reaches so that the next local run starts from there (FUZZ_FRESH=1 empties
+# it first). The committed seeds are only read: on a fresh clone, as in CI,
+# the scratch corpus starts empty and a run covers the seeds alone. Exits
+# non-zero on any finding (crash, sanitizer report, broken invariant, hang,
+# memory blow-up); the inputs that caused one are kept in
+# build-fuzz/findings/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -29,13 +33,15 @@ failed=()
 for target in "${targets[@]}"; do
     work=$scratch/$target
     findings=$build/findings/$target
-    mkdir -p "$work/corpus" "$findings"
-    cp "$root/tests/fuzz/corpus/$target/"* "$work/corpus/"
-    echo "fuzz: $target for ${seconds}s"
+    grown=$build/corpus/$target
+    if [ "${FUZZ_FRESH:-0}" = 1 ]; then rm -rf "$grown"; fi
+    mkdir -p "$work" "$findings" "$grown"
+    echo "fuzz: $target for ${seconds}s ($(ls "$grown" | wc -l) inputs kept from earlier runs)"
     # -timeout: one input running 10 s is a hang; the editor and emulation
     # targets need inputs longer than the 4 KB default for key storms.
     if "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-        -artifact_prefix="$findings/" -print_final_stats=1 "$work/corpus" >"$work/log" 2>&1; then
+        -artifact_prefix="$findings/" -print_final_stats=1 "$grown" "$root/tests/fuzz/corpus/$target" \
+        >"$work/log" 2>&1; then
         grep -E '^(Done|stat::number_of_executed_units)' "$work/log" || true
     else
         failed+=("$target")

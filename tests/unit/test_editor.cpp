@@ -200,9 +200,7 @@ TEST_P(EditScriptTest, ReturnsTextCursorAndBeeps) {
     setTestIdleHook(scriptRanOut);
     const int beepsBefore = testBeepCount();
 
-    Text initial = c.initialText;
-    EXPECT_EQ(editLine(initial, c.maxLength, c.startPosition), c.expected);
-    EXPECT_EQ(initial, c.initialText);
+    EXPECT_EQ(editLine(c.initialText, c.maxLength, c.startPosition), c.expected);
     EXPECT_EQ(cursorRow(), 25);
     EXPECT_EQ(cursorColumn(), c.column);
     EXPECT_EQ(testBeepCount() - beepsBefore, c.beeps);

@@ -63,10 +63,11 @@ TEST_F(EmulationTest, OutputStartsAtTheCursorAndALineEndOnRow25ScrollsAllRows) {
     EXPECT_EQ(screenRowText(10).substr(0, 5), "first");
     moveCursor(1, 1);
     writeText("top");
+    const Text rowTwo = screenRowText(2);
     feedTestEmulation("\033[25;1Hbottom\r\n");
     EXPECT_EQ(screenRowText(24).substr(0, 6), "bottom");
     EXPECT_EQ(screenRowText(9).substr(0, 5), "first");
-    EXPECT_NE(screenRowText(1).substr(0, 3), "top");
+    EXPECT_EQ(screenRowText(1), rowTwo);
     EXPECT_EQ(cursorRow(), 25);
 }
 
@@ -80,12 +81,13 @@ TEST_F(EmulationTest, RepliesGoBackToTheCommand) {
 TEST_F(EmulationTest, TheAlternateScreenGivesBackWhatWasThere) {
     moveCursor(3, 1);
     writeText("kept");
+    const Text rowOne = screenRowText(1);
     feedTestEmulation("\033[?1049h\033[2J\033[1;1Hfull screen");
     EXPECT_EQ(screenRowText(1).substr(0, 11), "full screen");
     EXPECT_EQ(screenRowText(3).substr(0, 4), "    ");
     feedTestEmulation("\033[?1049l");
     EXPECT_EQ(screenRowText(3).substr(0, 4), "kept");
-    EXPECT_NE(screenRowText(1).substr(0, 11), "full screen");
+    EXPECT_EQ(screenRowText(1), rowOne);
 }
 
 TEST_F(EmulationTest, HostileSequencesKeepTheCursorInRange) {

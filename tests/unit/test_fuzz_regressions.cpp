@@ -16,7 +16,7 @@ namespace {
 // Command output fed to the console's emulation from row 10, column 1; the
 // child exits 0 only if the emulation returned and left a sane console.
 void emulateAndExit(const std::string& output) {
-    alarm(2);  // a hang ends the child with SIGALRM
+    alarm(30);  // a hang ends the child with SIGALRM (a busy machine may take seconds)
     openMemoryConsole();
     moveCursor(10, 1);
     beginTestEmulation();
