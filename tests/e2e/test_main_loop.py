@@ -4,7 +4,6 @@ entry, and the layout of the way out."""
 
 import os
 import time
-import unittest
 
 from harness import (ABORTED, BLACK_ON_GREY, CLOCK_ON_BLANK, GOODBYE, GREY_ON_BLACK, PRESS_ANY_KEY,
                      PROMPT, STATUS, ZerakTestCase, attribute, hold, main)
@@ -147,7 +146,6 @@ class MainLoopTest(ZerakTestCase):
                 screen = s.screen()
                 self.assertIn(GOODBYE.ljust(80), [screen.text(r) for r in range(1, 26)], screen.dump())
 
-    @unittest.expectedFailure  # zerak does not yet take Esc typed during a command as abandonment
     def test_esc_typed_during_a_command_abandons_the_rest_of_the_entry(self):
         s = self.shell()
         zerak = s.program_pid()

@@ -72,9 +72,11 @@ bool readCapabilities(const char* program) {
     renderer.shapeForm = cursorShapeForm(capabilities);
     std::string reset;
     appendCursorStyle(reset, 0);
-    host.cursorStyleReset = capabilities.cursorStyles && !capabilities.cursorStyleReset.empty()
-                                ? capabilities.cursorStyleReset
-                                : reset;
+    // terminfo's Se, unless it is a DECSCUSR of a fixed shape (xterm's says
+    // steady block): DECSCUSR 0 gives back the shape the user chose.
+    const std::string& se = capabilities.cursorStyleReset;
+    bool fixedShape = se.size() >= 4 && se.compare(0, 2, "\033[") == 0 && se.compare(se.size() - 2, 2, " q") == 0;
+    host.cursorStyleReset = capabilities.cursorStyles && !se.empty() && !fixedShape ? se : reset;
     for (int i = 0; i < capabilities.keyCount; ++i)
         keyDecoder().addSequence(capabilities.keySequences[i], capabilities.keyScanCodes[i]);
     return true;
