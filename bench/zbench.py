@@ -24,7 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import procs  # noqa: E402
 from screen import Screen  # noqa: E402
 
-ROWS, COLS = 25, 80
+# The pseudo-terminal's size; ZBENCH_SIZE=COLSxROWS measures at another one.
+COLS, ROWS = (int(n) for n in os.environ.get('ZBENCH_SIZE', '80x25').split('x'))
 COUNT = 2000000
 MARK = 'END_42'
 FLOOD = f'seq 1 {COUNT}; echo END_$((6*7))'  # the typed line does not show the marker

@@ -1,5 +1,5 @@
 // Starting the interpreter: its environment (zerak's folder on the path, the
-// terminal type, where to report its folder), the spawn on the command's
+// terminal type, no size but the terminal's, where to report its folder), the spawn on the command's
 // pseudo-terminal, and the error numbers for the failures to start it.
 #include <fcntl.h>
 #include <signal.h>
@@ -64,6 +64,9 @@ std::vector<std::string> commandEnvironment() {
     for (char** entry = environ; *entry; ++entry) {
         std::string variable = *entry;
         if (variable.rfind("TERM=", 0) == 0 || variable.rfind("ZERAK_FOLDER_FD=", 0) == 0) continue;
+        // The size is the pseudo-terminal's, which follows the window: a
+        // size from outside would only contradict it.
+        if (variable.rfind("COLUMNS=", 0) == 0 || variable.rfind("LINES=", 0) == 0) continue;
         if (variable.rfind("PATH=", 0) == 0) {
             pathSeen = true;
             std::string value = variable.substr(5);

@@ -43,6 +43,7 @@ int openCommandTerminal(CommandTerminal& terminal) {
 
 CommandTerminal spareTerminal;
 CommandTerminal retiredTerminal;
+int runningTerminalMaster = -1;  // the terminal of the command that runs
 
 }  // namespace
 
@@ -54,6 +55,7 @@ CommandTerminal takeCommandTerminal() {
     } else if (int error = openCommandTerminal(terminal)) {
         failWithError(error, "runCommand");
     }
+    runningTerminalMaster = terminal.master;
     return terminal;
 }
 
@@ -61,7 +63,16 @@ void prepareNextCommandTerminal() {
     if (openCommandTerminal(spareTerminal) != 0) spareTerminal = CommandTerminal();
 }
 
-void retireCommandTerminal(const CommandTerminal& terminal) { retiredTerminal = terminal; }
+void retireCommandTerminal(const CommandTerminal& terminal) {
+    retiredTerminal = terminal;
+    runningTerminalMaster = -1;
+}
+
+void resizeCommandTerminals() {
+    struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
+    for (int master : {runningTerminalMaster, spareTerminal.master})
+        if (master >= 0) ioctl(master, TIOCSWINSZ, &size);
+}
 
 void closeRetiredCommandTerminal() {
     if (retiredTerminal.master >= 0) closeCommandTerminal(retiredTerminal);

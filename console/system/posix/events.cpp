@@ -62,9 +62,11 @@ bool waitForKeyOrTimeout(int timeoutMilliseconds) {
     if (timeoutMilliseconds != 0) closeRetiredCommandTerminal();
     long long deadline = monotonicMilliseconds() + timeoutMilliseconds;
     bool terminalAsked = false;
+    const int sizeChanges = screenSizeChanges();
     for (;;) {
         serviceTones();
         if (keyIsRead()) return true;
+        if (screenSizeChanges() != sizeChanges) return false;  // what is shown must be laid out anew
         long long now = monotonicMilliseconds();
         int wait = -1;
         if (timeoutMilliseconds >= 0) {

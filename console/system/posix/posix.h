@@ -18,7 +18,9 @@ enum class TerminalKind {
 // Returns false (and says why on standard error) when it cannot.
 bool openTerminal(TerminalKind kind);
 int terminalInputDescriptor();
-// Rereads the terminal's size after SIGWINCH; repaints when it changed.
+// Rereads the terminal's size after SIGWINCH; when it changed, the console
+// takes its new size (the cells, a running command's emulation and
+// pseudo-terminal) and is repainted, or the too-small notice shown.
 void handleTerminalResize();
 
 // ---- Signals (signals.cpp) -------------------------------------------------------
@@ -67,3 +69,6 @@ int millisecondsUntilNextToneIsDue();  // -1 when nothing is queued
 const std::string& executablePath();
 // Closes the pseudo-terminal of the last command, if it is still open.
 void closeRetiredCommandTerminal();
+// Gives the running command's pseudo-terminal (so that it gets SIGWINCH) and
+// the spare one the console's size.
+void resizeCommandTerminals();

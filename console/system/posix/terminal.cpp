@@ -1,6 +1,7 @@
-// The host terminal: taking it over (raw modes, its size, what terminfo says
-// of it, its old contents pushed to the scrollback), writing to it, and giving
-// it back. Only this file writes to the terminal.
+// The host terminal: taking it over (raw modes, its size and the console's
+// size from it, what terminfo says of it, its old contents pushed to the
+// scrollback), a change of its size, writing to it, and giving it back. Only
+// this file writes to the terminal.
 #include <langinfo.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,6 +17,8 @@
 #include <string>
 
 #include "console/core.h"
+#include "console/emulation/emulation.h"
+#include "console/model/screen.h"
 #include "console/model/renderer.h"
 #include "console/system/posix/posix.h"
 #include "console/system/posix/terminfo.h"
@@ -33,6 +36,23 @@ struct HostTerminal {
 };
 
 HostTerminal host;
+
+// The size --screen asked for; 0 when the console follows the terminal.
+int pinnedRows = 0, pinnedColumns = 0;
+
+int clampedTo(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// The console's size on a terminal of the given size: the pinned one, or the
+// terminal's within the bounds (a terminal too small then gets the notice).
+void consoleSizeFor(int terminalRows, int terminalColumns, int& rows, int& columns) {
+    if (pinnedRows > 0) {
+        rows = pinnedRows;
+        columns = pinnedColumns;
+        return;
+    }
+    rows = clampedTo(terminalRows, minimumScreenRows, maximumScreenRows);
+    columns = clampedTo(terminalColumns, minimumScreenColumns, maximumScreenColumns);
+}
 
 void readCapabilities() {
     TerminalCapabilities capabilities = readTerminalCapabilities(host.outputDescriptor);
@@ -91,6 +111,11 @@ void sendToTerminal(const std::string& out) {
     }
 }
 
+void pinScreenSize(int rows, int columns) {
+    pinnedRows = rows;
+    pinnedColumns = columns;
+}
+
 bool openTerminal(TerminalKind kind) {
     host.kind = kind;
     renderer.guest = kind == TerminalKind::Guest;
@@ -103,16 +128,17 @@ bool openTerminal(TerminalKind kind) {
         return false;
     }
     int rows = 0, columns = 0;
-    if (kind == TerminalKind::Host &&
-        (!readTerminalSize(rows, columns) || rows < screenRows || columns < screenColumns)) {
-        std::fprintf(stderr, "%s: the terminal is %dx%d; it must be at least %dx%d\n", program,
-                     columns, rows, screenColumns, screenRows);
+    bool sized = readTerminalSize(rows, columns);
+    int consoleRows = 25, consoleColumns = 80;
+    if (sized || kind == TerminalKind::Host) consoleSizeFor(rows, columns, consoleRows, consoleColumns);
+    setModelSize(consoleRows, consoleColumns);
+    if (kind == TerminalKind::Host && (!sized || rows < screenRows || columns < screenColumns)) {
+        std::fprintf(stderr, "%s\n", tooSmallNotice(program, rows, columns).c_str());
         return false;
     }
-    if (kind == TerminalKind::Host) {
-        renderer.rows = rows;
-        renderer.columns = columns;
-    }
+    // A guest draws where it is told; the terminal clips what does not fit.
+    renderer.rows = kind == TerminalKind::Host ? rows : screenRows;
+    renderer.columns = kind == TerminalKind::Host ? columns : screenColumns;
     std::setlocale(LC_CTYPE, "");
     renderer.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     readCapabilities();
@@ -141,7 +167,15 @@ void handleTerminalResize() {
     if (rows == renderer.rows && columns == renderer.columns) return;
     renderer.rows = rows;
     renderer.columns = columns;
-    renderer.out += "\033[0m\033[r\033[H\033[2J";
+    int consoleRows = 0, consoleColumns = 0;
+    consoleSizeFor(rows, columns, consoleRows, consoleColumns);
+    if (consoleRows != screenRows || consoleColumns != screenColumns) {
+        int oldRows = screenRows, oldColumns = screenColumns;
+        resizeModel(consoleRows, consoleColumns);
+        resizeEmulation(oldRows, oldColumns);
+        resizeCommandTerminals();
+    }
+    if (rows >= screenRows && columns >= screenColumns) renderer.out += "\033[0m\033[r\033[H\033[2J";
     forgetShownScreen();
     renderToTerminal();
 }
