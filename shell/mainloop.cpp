@@ -46,8 +46,12 @@ Text bannerNotice(int index) {
 }
 
 // A row of the banner, 80 columns wide: cut at the right edge of a narrower
-// screen rather than wrapped.
-void writeBannerRow(const Text& row) { writeText(leftPart(row, screenColumns)); }
+// screen rather than wrapped; on a wider one the line ends after it, as the
+// wrap at the edge ends it on an 80-column screen.
+void writeBannerRow(const Text& row) {
+    writeText(leftPart(row, screenColumns));
+    if (textLength(row) < screenColumns) newLine();
+}
 
 void showBanner() {
     writeBannerRow(spaces(16) + doubleDownRight + repeated(doubleHorizontal, 62) + downSingleLeftDouble);

@@ -289,8 +289,10 @@ void renderFrame() {
         // changes wait for a terminal big enough to show them.
         if (!renderer.noticeShown && !renderer.guest) {
             out += "\033[0m\033[r\033[H\033[2J";
-            std::string notice = tooSmallNotice("zerak", renderer.rows, renderer.columns);
-            out += notice.substr(0, static_cast<size_t>(renderer.columns > 1 ? renderer.columns - 1 : 1));
+            char notice[96];
+            std::snprintf(notice, sizeof notice, "zerak needs at least %dx%d; the terminal is %dx%d",
+                          screenColumns, screenRows, renderer.columns, renderer.rows);
+            out += std::string(notice).substr(0, static_cast<size_t>(renderer.columns > 1 ? renderer.columns - 1 : 1));
             forgetShownScreen();
             renderer.noticeShown = true;
         }
