@@ -143,10 +143,12 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
     }
     setRegion(event);
     appendCursorMove(out, event.bottom, 1);
+    bool atLineStart = true;
     for (int step = 1; step <= distance; ++step) {
         int entering = step + height;  // the kept row that comes in now, if it leaves again
         if (entering > distance) {
-            out += '\n';
+            out += atLineStart ? "\n" : "\r\n";
+            atLineStart = true;
             continue;
         }
         KeptRow row = keptRow(firstKept + entering - 1);
@@ -155,7 +157,8 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
             appendAttribute(out, row.fill.attribute);
             renderer.attribute = row.fill.attribute;
         }
-        out += "\r\n";
+        out += atLineStart ? "\n" : "\r\n";
+        atLineStart = row.length == 0;
         for (int column = 0; column < row.length; ++column) {
             const Cell& cell = row.cells[column];
             if (renderer.attribute != cell.attribute) {
@@ -164,7 +167,6 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
             }
             appendGlyph(out, cell.code == unknownCode ? ' ' : cell.code);
         }
-        out += '\r';
     }
     if (distance < height) {
         for (int row = event.top; row <= event.bottom - distance; ++row)

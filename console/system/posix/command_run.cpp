@@ -32,6 +32,12 @@ constexpr int heldKeysPollMilliseconds = 5;
 // pseudo-terminal (about 14 KB, some 2 ms at 8 MB/s), even when the wake-up
 // comes late: a writer made to wait costs more than the reads saved.
 constexpr size_t floodBytesPerFrame = 16384;
+// The rows scrolled off the top are kept for the terminal's scrollback until
+// the next frame; once this many cells wait, that frame is drawn at once, and
+// while the terminal has not taken it the command waits, so memory stays small.
+constexpr size_t floodBacklogCells = 65536;
+
+bool scrollbackBacklogFull() { return screen.scrolledOff.cells.size() > floodBacklogCells; }
 constexpr long long floodRestMicroseconds = 300;
 
 struct CommandRun {
@@ -98,9 +104,9 @@ void giveHeldKeysOnceRaw(CommandRun& run) {
 // frame due, the held keys' check, the end of a rest in a flood.
 long long nextWait(const CommandRun& run, bool& resting) {
     long long wait = -1;
-    if (run.frameDue) {
+    if (run.frameDue && !terminalHasUnsentOutput()) {  // else the terminal's readiness wakes the loop
         long long left = (run.lastFrame + frameMilliseconds - monotonicMilliseconds()) * 1000;
-        wait = left > 0 ? left : 0;
+        wait = left > 0 && !scrollbackBacklogFull() ? left : 0;
     }
     if (!run.heldKeysGiven && (wait < 0 || wait > heldKeysPollMilliseconds * 1000))
         wait = heldKeysPollMilliseconds * 1000;
@@ -163,9 +169,15 @@ void checkChild(CommandRun& run) {
     }
 }
 
+// While the terminal has not taken the last frame, the next one waits and
+// gathers everything that comes meanwhile.
 void drawFrameIfDue(CommandRun& run) {
-    if (run.frameDue && (run.exited || monotonicMilliseconds() - run.lastFrame >= frameMilliseconds)) {
-        renderToTerminal();
+    if (terminalHasUnsentOutput() && !sendUnsentOutput() && !run.exited) return;
+    if (run.frameDue && (run.exited || scrollbackBacklogFull() ||
+                         monotonicMilliseconds() - run.lastFrame >= frameMilliseconds)) {
+        renderFrame();
+        sendFrameWithoutWaiting(renderer.out);
+        renderer.out.clear();
         run.lastFrame = monotonicMilliseconds();
         run.frameDue = false;
         run.bytesThisFrame = 0;
@@ -203,7 +215,7 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
         giveHeldKeysOnceRaw(run);
         bool resting = false;
         long long wait = nextWait(run, resting);
-        short outputEvents = resting ? 0 : POLLIN;
+        short outputEvents = resting || scrollbackBacklogFull() ? 0 : POLLIN;
         short inputEvents = run.keysToSend.empty() && emulatorReplies().empty() ? 0 : POLLOUT;
         Readiness ready = waitForEvents(wait, run.terminal.master, static_cast<short>(outputEvents | inputEvents));
         if (ready.failed) break;
@@ -213,5 +225,6 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
         if (ready.signalled) checkChild(run);
         drawFrameIfDue(run);
     }
+    if (terminalHasUnsentOutput()) sendToTerminal("");  // the last frame whole before what follows
     finishCommand(run);
 }

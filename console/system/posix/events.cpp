@@ -13,14 +13,15 @@
 #include "console/system/system.h"
 
 Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor, short commandEvents) {
-    struct pollfd ready[3] = {
+    struct pollfd ready[4] = {
         {commandDescriptor, commandEvents, 0},
         {terminalInputDescriptor(), POLLIN, 0},
         {signalPipeDescriptor(), POLLIN, 0},
+        {unsentOutputDescriptor(), POLLOUT, 0},
     };
     long long wait = timeoutMicroseconds;
     struct timespec timeout = {static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
-    int count = ppoll(ready, 3, wait < 0 ? nullptr : &timeout, nullptr);
+    int count = ppoll(ready, 4, wait < 0 ? nullptr : &timeout, nullptr);
     Readiness readiness;
     if (count < 0) readiness.failed = errno != EINTR;
     if (count <= 0) return readiness;
@@ -28,6 +29,7 @@ Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor, sh
     if (readiness.signalled) drainSignalPipe();
     readiness.terminal = (ready[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     readiness.command = ready[0].revents;
+    readiness.terminalWritable = (ready[3].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
     return readiness;
 }
 

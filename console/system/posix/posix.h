@@ -18,6 +18,15 @@ enum class TerminalKind {
 // Returns false (and says why on standard error) when it cannot.
 bool openTerminal(TerminalKind kind);
 int terminalInputDescriptor();
+// A frame of a command's output that the terminal need not take at once:
+// what it does not take now waits, and sendToTerminal sends it first. Zerak
+// goes on reading the command meanwhile, so that a flood keeps both busy.
+void sendFrameWithoutWaiting(const std::string& bytes);
+bool terminalHasUnsentOutput();
+// Sends what the terminal takes of it now; true when nothing is left.
+bool sendUnsentOutput();
+// The descriptor to wait on for the terminal to take more (-1: nothing waits).
+int unsentOutputDescriptor();
 // Rereads the terminal's size after SIGWINCH; when it changed, the console
 // takes its new size (the cells, a running command's emulation and
 // pseudo-terminal) and is repainted, or the too-small notice shown.
@@ -41,6 +50,7 @@ void drainSignalPipe();
 
 struct Readiness {
     bool terminal = false;  // the terminal has bytes (or has gone)
+    bool terminalWritable = false;  // the terminal takes more of what waits for it
     bool signalled = false; // a signal came; the pipe is drained
     short command = 0;      // the command descriptor's events
     bool failed = false;    // the wait itself failed (not for a signal)

@@ -2,7 +2,9 @@
 // size from it, what terminfo says of it, its old contents pushed to the
 // scrollback), a change of its size, writing to it, and giving it back. Only
 // this file writes to the terminal.
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -32,6 +34,10 @@ struct HostTerminal {
     struct termios savedModes{};
     int inputDescriptor = -1;
     int outputDescriptor = -1;
+    // The same terminal opened once more, without waiting, for the frames of
+    // a flood; its own open file, so that nobody else's descriptor changes.
+    int frameDescriptor = -1;
+    std::string unsent;
     volatile sig_atomic_t restored = 0;
 };
 
@@ -94,7 +100,41 @@ bool setRawMode() {
 
 }  // namespace
 
+void sendFrameWithoutWaiting(const std::string& bytes) {
+    if (host.frameDescriptor < 0) {
+        sendToTerminal(bytes);
+        return;
+    }
+    host.unsent += bytes;
+    sendUnsentOutput();
+}
+
+bool terminalHasUnsentOutput() { return !host.unsent.empty(); }
+
+int unsentOutputDescriptor() { return host.unsent.empty() ? -1 : host.frameDescriptor; }
+
+bool sendUnsentOutput() {
+    size_t sent = 0;
+    while (sent < host.unsent.size()) {
+        ssize_t n = write(host.frameDescriptor, host.unsent.data() + sent, host.unsent.size() - sent);
+        if (n > 0) sent += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) break;
+        else {
+            sent = host.unsent.size();  // the terminal is gone; nothing more to show
+            break;
+        }
+    }
+    host.unsent.erase(0, sent);
+    return host.unsent.empty();
+}
+
 void sendToTerminal(const std::string& out) {
+    // What a flood's frame left comes first, in order.
+    while (!sendUnsentOutput()) {
+        struct pollfd writable = {host.frameDescriptor, POLLOUT, 0};
+        poll(&writable, 1, -1);
+    }
     size_t sent = 0;
     while (sent < out.size()) {
         ssize_t n = write(host.outputDescriptor, out.data() + sent, out.size() - sent);
@@ -147,6 +187,8 @@ bool openTerminal(TerminalKind kind) {
         return false;
     }
     if (kind == TerminalKind::Host) {
+        const char* name = ttyname(host.outputDescriptor);
+        if (name) host.frameDescriptor = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         // What the terminal showed goes to its scrollback rather than being erased.
         std::string out;
         out += "\033[0m\033[r";
