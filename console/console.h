@@ -33,6 +33,10 @@ void pinScreenSize(int rows, int columns);
 // Counts the console's changes of size, so that a layout drawn for one size
 // can tell that it must be drawn again.
 int screenSizeChanges();
+// Whether the size changed since the program last took the news (true once
+// for each change; opening the console is none).
+bool screenSizeChangeWaiting();
+bool takeScreenSizeChange();
 
 // ---- Opening the console -------------------------------------------------
 

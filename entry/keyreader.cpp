@@ -9,8 +9,6 @@ std::int16_t liveClock;
 namespace {
 
 constexpr int clockColumn = 1;
-// The screen's size changes that the callers have been told of.
-int sizeChangesTold = -1;
 
 // A key as pollKey gives it: one character, or character 0 and a scan code.
 KeyCode keyCodeOf(const Text& key) {
@@ -22,17 +20,13 @@ KeyCode keyCodeOf(const Text& key) {
 
 KeyCode readKeyWithClock() {
     Text lastShownTime = currentTime();
-    if (sizeChangesTold < 0) sizeChangesTold = screenSizeChanges();
     // Home is kept from the bottom, where the rows stay when the size changes.
     const int homeRowsFromBottom = screenRows - cursorRow();
     const int homeColumn = cursorColumn();
     for (;;) {
-        if (!keyWaiting() && sizeChangesTold != screenSizeChanges()) {
-            sizeChangesTold = screenSizeChanges();
-            return keyScreenResized;
-        }
+        if (!keyWaiting() && takeScreenSizeChange()) return keyScreenResized;
         if (liveClock == 1) {
-            while (!keyWaiting() && sizeChangesTold == screenSizeChanges()) {
+            while (!keyWaiting() && !screenSizeChangeWaiting()) {
                 Text timeNow = currentTime();
                 int homeRow = screenRows - homeRowsFromBottom;
                 if (timeNow != lastShownTime) {

@@ -53,14 +53,6 @@ void writeBannerRow(const Text& row) {
     if (textLength(row) < screenColumns) newLine();
 }
 
-void showBanner() {
-    writeBannerRow(spaces(16) + doubleDownRight + repeated(doubleHorizontal, 62) + downSingleLeftDouble);
-    writeBannerRow(" Zerak 2.31" + spaces(5) + doubleVertical + bannerNotice(0) + singleVertical);
-    writeBannerRow(spaces(16) + doubleVertical + bannerNotice(1) + singleVertical);
-    writeBannerRow(spaces(16) + doubleVertical + bannerNotice(2) + singleVertical);
-    writeBannerRow(spaces(16) + upDoubleRightSingle + repeated(singleHorizontal, 62) + singleUpLeft);
-}
-
 void startUp() {
     hideKeyLine();
     historyCount = 0;
@@ -135,6 +127,14 @@ int processLine(int slot) {
 }
 
 }  // namespace
+
+void showBanner() {
+    writeBannerRow(spaces(16) + doubleDownRight + repeated(doubleHorizontal, 62) + downSingleLeftDouble);
+    writeBannerRow(" Zerak 2.31" + spaces(5) + doubleVertical + bannerNotice(0) + singleVertical);
+    writeBannerRow(spaces(16) + doubleVertical + bannerNotice(1) + singleVertical);
+    writeBannerRow(spaces(16) + doubleVertical + bannerNotice(2) + singleVertical);
+    writeBannerRow(spaces(16) + upDoubleRightSingle + repeated(singleHorizontal, 62) + singleUpLeft);
+}
 
 void captureColours() {
     int attribute = readScreenAttribute(cursorRow(), cursorColumn());

@@ -13,6 +13,7 @@ int screenColumns = 80;
 namespace {
 
 int sizeChanges = 0;
+bool sizeChangeUntold = false;
 
 // A row leaving the top, kept for the terminal's scrollback.
 void keepScrolledOffRow(const Cell* cells) {
@@ -57,6 +58,14 @@ void noteScroll(int top, int bottom, int count) {
 
 int screenSizeChanges() { return sizeChanges; }
 
+bool screenSizeChangeWaiting() { return sizeChangeUntold; }
+
+bool takeScreenSizeChange() {
+    bool waiting = sizeChangeUntold;
+    sizeChangeUntold = false;
+    return waiting;
+}
+
 namespace {
 
 // Until a console opens, the classic size.
@@ -77,6 +86,7 @@ void setModelSize(int rows, int columns) {
     screen.scrollLogLength = 0;
     screen.scrollLogOverflowed = false;
     forgetScrolledOffRows();
+    sizeChangeUntold = false;
 }
 
 void resizeModel(int rows, int columns) {
@@ -131,6 +141,7 @@ void resizeModel(int rows, int columns) {
     forgetScrolledOffRows();
     markAllChanged();
     ++sizeChanges;
+    sizeChangeUntold = true;
 }
 
 void resizeSavedRows(Cell (*rows)[maximumScreenColumns], int oldRows, int oldColumns, int newRows,
