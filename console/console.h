@@ -1,7 +1,8 @@
 // The console layer: the only way zerak and zhelp reach the screen, the
-// keyboard, the clock, the speaker and the command interpreter. An 80x25 screen
-// of CP437 cells with PC colour attributes, kept here and shown on the host
-// terminal; keys read without echo; tones; commands run on a pseudo-terminal.
+// keyboard, the clock, the speaker and the command interpreter. A screen of
+// CP437 cells with PC colour attributes (the terminal's size, or a pinned one
+// such as the classic 80x25), kept here and shown on the host terminal; keys
+// read without echo; tones; commands run on a pseudo-terminal.
 // Nothing outside console/ touches the terminal or the system directly.
 #pragma once
 

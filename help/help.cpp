@@ -102,17 +102,15 @@ void writeHelpLine(const Text& line) {
     int indentation = 0;
     while (indentation < textLength(line) && midPart(line, indentation + 1, 1) == " ") ++indentation;
     if (indentation > screenColumns / 2) indentation = 0;
-    bool first = true;
     while (textLength(rest) > screenColumns) {
         int cut = screenColumns + 1;
         while (cut > 1 && midPart(rest, cut, 1) != " ") --cut;
-        if (cut <= (first ? indentation + 1 : indentation + 1)) cut = screenColumns + 1;  // one word too long: cut it
+        if (cut <= indentation + 1) cut = screenColumns + 1;  // one word too long for a row: cut it
         writeText(leftPart(rest, cut - 1));
         newLine();
         Text after = midPart(rest, cut);
         while (leftPart(after, 1) == " ") after = midPart(after, 2);
         rest = spaces(indentation) + after;
-        first = false;
     }
     writeText(rest);
 }
