@@ -56,6 +56,7 @@ struct CommandRun {
     long long lastFrame = 0;
     size_t bytesThisFrame = 0;
     long long restUntil = 0;  // monotonic microseconds
+    bool terminalWritable = false;  // the terminal takes more of a frame that waits
 };
 
 char buffer[65536];
@@ -172,7 +173,7 @@ void checkChild(CommandRun& run) {
 // While the terminal has not taken the last frame, the next one waits and
 // gathers everything that comes meanwhile.
 void drawFrameIfDue(CommandRun& run) {
-    if (terminalHasUnsentOutput() && !sendUnsentOutput() && !run.exited) return;
+    if (terminalHasUnsentOutput() && (!run.terminalWritable || !sendUnsentOutput()) && !run.exited) return;
     if (run.frameDue && (run.exited || scrollbackBacklogFull() ||
                          monotonicMilliseconds() - run.lastFrame >= frameMilliseconds)) {
         renderFrame();
@@ -223,6 +224,7 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
         if (ready.command & POLLIN) readCommandOutput(run);
         writeToCommand(run);
         if (ready.signalled) checkChild(run);
+        run.terminalWritable = ready.terminalWritable;
         drawFrameIfDue(run);
     }
     if (terminalHasUnsentOutput()) sendToTerminal("");  // the last frame whole before what follows
