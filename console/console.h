@@ -1,7 +1,8 @@
 // The console layer: the only way zerak and zhelp reach the screen, the
-// keyboard, the clock, the speaker and the command interpreter. An 80x25 screen
-// of CP437 cells with PC colour attributes, kept here and shown on the host
-// terminal; keys read without echo; tones; commands run on a pseudo-terminal.
+// keyboard, the clock, the speaker and the command interpreter. A screen of
+// CP437 cells with PC colour attributes (the terminal's size, or a pinned one
+// such as the classic 80x25), kept here and shown on the host terminal; keys
+// read without echo; tones; commands run on a pseudo-terminal.
 // Nothing outside console/ touches the terminal or the system directly.
 #pragma once
 
@@ -15,17 +16,37 @@ using Text = std::string;
 // gives no character (F3 is 316, Up 327).
 using KeyCode = std::int16_t;
 
-// The size of the console, the one place that names it.
-constexpr int screenRows = 25;
-constexpr int screenColumns = 80;
+// The size of the console: the host terminal's, or the size pinned with
+// --screen; set by the console when it opens and when the terminal is
+// resized, never by the logic. Rows screenRows - 1 and screenRows are the
+// status line and the prompt bar.
+extern int screenRows;
+extern int screenColumns;
+// The bounds of the size: a terminal beyond the largest is used top-left;
+// a smaller one than the smallest gets a notice instead of the console.
+constexpr int minimumScreenRows = 10;
+constexpr int minimumScreenColumns = 40;
+constexpr int maximumScreenRows = 256;
+constexpr int maximumScreenColumns = 512;
+// The size the console takes instead of the terminal's (0: the terminal's);
+// set before the console opens.
+void pinScreenSize(int rows, int columns);
+// Counts the console's changes of size, so that a layout drawn for one size
+// can tell that it must be drawn again.
+int screenSizeChanges();
+// Whether the size changed since the program last took the news (true once
+// for each change; opening the console is none).
+bool screenSizeChangeWaiting();
+bool takeScreenSizeChange();
 
 // ---- Opening the console -------------------------------------------------
 
 // zerak: takes the host terminal over (raw keys, its screen cleared to light
 // grey on black after its contents went to the scrollback), the cursor as on
-// a full screen. Writes one line to standard error and exits with status 1
-// when standard input or output is no terminal or the terminal is smaller
-// than 80x25.
+// a full screen, the console as big as the terminal (or the pinned size).
+// Writes one line to standard error and exits with status 1 when standard
+// input or output is no terminal or the terminal is smaller than 40x10 (or
+// than the pinned size).
 void openHostConsole();
 
 // zhelp: writes into a screen that another program drew (usually zerak's
@@ -34,7 +55,7 @@ void openHostConsole();
 // the attribute that zerak reports (7 on another terminal).
 void openGuestConsole();
 
-// ---- Screen (rows 1-25, columns 1-80) --------------------------------------
+// ---- Screen (rows 1-screenRows, columns 1-screenColumns) ---------------------
 
 void hideKeyLine();
 void clearScreen();
@@ -61,8 +82,9 @@ bool keyWaiting();
 bool lastKeyWasPasted();
 void typedKeysOnly(bool on);
 void dropRestOfPaste();
-// Sleeps until a key is waiting (true) or timeoutMilliseconds have passed
-// (false); a negative timeout waits for a key only. Never spins.
+// Sleeps until a key is waiting (true) or timeoutMilliseconds have passed or
+// the screen's size changed (false); a negative timeout waits for a key or a
+// change of size. Never spins.
 bool waitForKey(int timeoutMilliseconds);
 Text currentDate();
 Text currentTime();

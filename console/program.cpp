@@ -59,10 +59,13 @@ void runCommand(const Text& commandLine) {
     screen.shapeStart = screen.shapeStop = defaultShape;
     renderToTerminal();
 
+    int rowsBefore = screenRows;
     runInterpreter(interpreter, line, commandLine.empty());
 
-    screen.row = saved.row;
-    screen.column = saved.column;
+    // A resize meanwhile moved every row by as much as the height changed.
+    screen.row = saved.row + screenRows - rowsBefore;
+    if (screen.row < 1) screen.row = 1;
+    screen.column = saved.column <= screenColumns ? saved.column : screenColumns;
     screen.wrapPending = saved.wrapPending;
     screen.attribute = saved.attribute;
     screen.cursorVisible = saved.cursorVisible;

@@ -16,7 +16,7 @@ void checkRange(bool inRange, const char* operation) {
 }  // namespace
 
 void hideKeyLine() {
-    // The function-key line is never shown, so row 25 always belongs to the program.
+    // The function-key line is never shown, so the last row always belongs to the program.
 }
 
 void clearScreen() {
@@ -47,7 +47,7 @@ void setCursorShape(int startLine, int stopLine) {
     screen.shapeStop = stopLine & 31;
 }
 
-int cursorRow() { return screen.wrapPending ? 24 : screen.row; }
+int cursorRow() { return screen.wrapPending ? screenRows - 1 : screen.row; }
 
 int cursorColumn() { return screen.wrapPending ? 1 : screen.column; }
 

@@ -1,7 +1,9 @@
 // The line editor: one line typed and corrected in place, with overwrite and
 // insert modes and recall from CommandHistory; a pasted line goes in as typed,
 // or is refused whole. Owns insertMode. It writes only on its field's row,
-// from the field column to column 80, and never ends a line.
+// from the field column to the last column, and never ends a line; when the
+// screen changes size, the field keeps its text and is shown anew on its row,
+// which stays as far from the bottom as it was.
 #include <cstdlib>
 
 #include "entry/entry.h"
@@ -29,7 +31,7 @@ constexpr int keyUnholdable = 255 + 255;
 
 void refuseKey() { beep(700, 0.5); }
 
-// A text or cursor that would pass column 80 slides the visible part left so
+// A text or cursor that would pass the last column slides the visible part left so
 // that the cursor stays on screen in the last column; otherwise (every line
 // that fits) the text is shown from the field column, as typed.
 int hiddenCharacters(int column, int cursorPosition) {
@@ -92,9 +94,11 @@ void redrawLine(int row, int column, int width, int cursorPosition, const Text& 
     setCursorVisible(true);
 }
 
-Text editLine(const Text& initialText, int maxLength, int startPosition) {
-    const int fieldRow = cursorRow();
+Text editLine(const Text& initialText, int fieldLength, int startPosition) {
+    const int fieldRowsFromBottom = screenRows - cursorRow();
     const int fieldColumn = cursorColumn();
+    int fieldRow = cursorRow();
+    int maxLength = fieldLength == commandLineField ? screenColumns - 10 : fieldLength;
     Text text = initialText;
     int position = startPosition == 0 ? textLength(text) + 1 : startPosition;
     if (position > maxLength) position = maxLength;
@@ -103,6 +107,8 @@ Text editLine(const Text& initialText, int maxLength, int startPosition) {
     int widthDrawn = maxLength;
     bool redraw = true;
     for (;;) {
+        fieldRow = screenRows - fieldRowsFromBottom;
+        if (fieldLength == commandLineField) maxLength = screenColumns - 10;
         if (redraw) {
             if (textLength(text) > widthDrawn) widthDrawn = textLength(text);
             redrawLine(fieldRow, fieldColumn, widthDrawn, position, text);

@@ -24,12 +24,18 @@ inline const Text escapeMarker = "_ESC_";
 inline const Text pauseMarker = " _PAUSE_";
 
 // Key reader. liveClock is 1 while readKeyWithClock keeps date and time
-// current on row 24; the main loop sets it, entry clears it.
+// current on the status row (the one above the bottom row); the main loop
+// sets it, entry clears it. When the screen changed size and no key waits,
+// it returns keyScreenResized, no key of the keyboard's: what the caller
+// shows is to be drawn again for the new size.
 extern std::int16_t liveClock;
+constexpr KeyCode keyScreenResized = 0;
 KeyCode readKeyWithClock();
 void setCursorForMode(int row, int column, int mode);
 
-// Line editor.
+// Line editor. maxLength commandLineField: the field of a command line,
+// screenColumns - 10 (70 at 80 columns), following the screen's width.
+constexpr int commandLineField = -1;
 Text editLine(const Text& initialText, int maxLength, int startPosition);
 void redrawLine(int row, int column, int width, int cursorPosition, const Text& text);
 

@@ -1,13 +1,13 @@
 // The key reader: zerak's one blocking keyboard read, which keeps the date and
-// time on row 24 current while liveClock is 1 and shapes the cursor to show
-// insertMode. It writes nothing but the 19-character clock text.
+// time on the status row current while liveClock is 1, shapes the cursor to
+// show insertMode, and tells of a change of the screen's size. It writes
+// nothing but the 19-character clock text.
 #include "entry/entry.h"
 
 std::int16_t liveClock;
 
 namespace {
 
-constexpr int clockRow = 24;
 constexpr int clockColumn = 1;
 
 // A key as pollKey gives it: one character, or character 0 and a scan code.
@@ -20,28 +20,33 @@ KeyCode keyCodeOf(const Text& key) {
 
 KeyCode readKeyWithClock() {
     Text lastShownTime = currentTime();
-    const int homeRow = cursorRow();
+    // Home is kept from the bottom, where the rows stay when the size changes.
+    const int homeRowsFromBottom = screenRows - cursorRow();
     const int homeColumn = cursorColumn();
     for (;;) {
+        if (!keyWaiting() && takeScreenSizeChange()) return keyScreenResized;
         if (liveClock == 1) {
-            while (!keyWaiting()) {
+            while (!keyWaiting() && !screenSizeChangeWaiting()) {
                 Text timeNow = currentTime();
+                int homeRow = screenRows - homeRowsFromBottom;
                 if (timeNow != lastShownTime) {
-                    // Hidden before it leaves home, so it never shows on row 24.
+                    // Hidden before it leaves home, so it never shows on the status row.
                     setCursorVisible(false);
-                    moveCursor(clockRow, clockColumn);
+                    moveCursor(screenRows - 1, clockColumn);
                     writeText(currentDate() + " " + timeNow);
                 }
-                setCursorForMode(homeRow, homeColumn, insertMode);
+                setCursorForMode(homeRow, homeColumn <= screenColumns ? homeColumn : screenColumns, insertMode);
                 lastShownTime = timeNow;
                 // Sleep until a key comes or the time text is due to change.
                 waitForKey(millisecondsUntilTimeChanges());
             }
+            if (!keyWaiting()) continue;  // the size changed: said above
         }
         setCursorForMode(cursorRow(), cursorColumn(), insertMode);
         Text key = pollKey();
         if (!key.empty()) return keyCodeOf(key);
-        // Only reached with the clock off: nothing to do until a key comes.
+        // Only reached with the clock off: nothing to do until a key comes
+        // (or the size changes: said at the top).
         if (liveClock != 1) waitForKey(-1);
     }
 }

@@ -1,6 +1,6 @@
 // Multi-command entry: gathers the lines of one entry into CommandQueue, a line
 // ended with "," or ";" asking for another, and logs each finished line on
-// row 24 behind the box-drawing prompts that join an entry into a bracket.
+// the status row (the last but one) behind the box-drawing prompts that join an entry into a bracket.
 #include "entry/entry.h"
 #include "shell/settings.h"
 
@@ -16,19 +16,19 @@ const Text singlePrompt = "\xCD\xCD> ";     // "══> "
 
 const Text abortedMessage = "        * ABORTED *";
 
-// One log line on a freshly scrolled row 24. Prompt and text go out as two
+// One log line on a freshly scrolled status row. Prompt and text go out as two
 // writes, so a text too long for the rest of the row starts on a row of its own.
 void logLine(const Text& prompt, const Text& text) {
-    moveCursor(24, 1);
+    moveCursor(screenRows - 1, 1);
     newLine();
-    moveCursor(24, 1);
+    moveCursor(screenRows - 1, 1);
     writeText(prompt);
     writeText(text);
 }
 
 void blankBottomRow() {
-    moveCursor(25, 1);
-    writeText(spaces(80));
+    moveCursor(screenRows, 1);
+    writeText(spaces(screenColumns));
 }
 
 // The close of the entry. finalStored says whether the last line read was
@@ -38,7 +38,7 @@ int closeEntry(int count, bool finalStored) {
         logLine(lastPrompt, CommandQueue[count]);
     } else if (count >= 2) {
         // Over the last slot's own log line: only its "├─> " changes.
-        moveCursor(24, 1);
+        moveCursor(screenRows - 1, 1);
         writeText(lastPrompt);
         writeText(CommandQueue[count]);
     } else if (count == 1) {
@@ -56,12 +56,12 @@ int closeEntry(int count, bool finalStored) {
 int enterCommands() {
     int nextSlot = 1;
     for (;;) {
-        Text line = editLine("", 70, 0);
+        Text line = editLine("", commandLineField, 0);
         setColours(ShellSettings.foreground, ShellSettings.background);
         liveClock = 0;
 
         if (line == escapeMarker) {
-            moveCursor(24, 1);
+            moveCursor(screenRows - 1, 1);
             newLine();
             writeText(abortedMessage);
             newLine();
@@ -90,7 +90,7 @@ int enterCommands() {
         logLine(nextSlot == 1 ? firstLogPrompt : middleLogPrompt, stored);
         ++nextSlot;
         blankBottomRow();
-        moveCursor(25, 1);
+        moveCursor(screenRows, 1);
         writeText(lastPrompt);
     }
 }

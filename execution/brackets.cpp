@@ -1,17 +1,17 @@
 // Running one command line: it is recorded in the history, then its first
 // bracket group is expanded into one command per parameter, and each command
-// is echoed on row 24 and run through the command interpreter in turn.
+// is echoed on the status row (the last but one) and run through the command interpreter in turn.
 #include "entry/entry.h"
 #include "execution/execution.h"
 
 namespace {
 
-// The echo stands alone on row 24 with a blank row above it, and the
-// command's output starts on the fresh row 24 below it.
+// The echo stands alone on the status row with a blank row above it, and the
+// command's output starts on the fresh status row below it.
 void echoAndRun(const Text& command) {
-    moveCursor(24, 1);
+    moveCursor(screenRows - 1, 1);
     newLine();
-    moveCursor(24, 1);
+    moveCursor(screenRows - 1, 1);
     writeText(command);
     newLine();
     runCommand(command);
@@ -51,7 +51,7 @@ void runCommandLine(const Text& line) {
     // Recorded before anything runs, even when no command comes of it, so
     // that a mistyped group can be recalled and mended.
     addToHistory(line);
-    moveCursor(24, 1);
+    moveCursor(screenRows - 1, 1);
     newLine();
     expandBrackets(line);
 }

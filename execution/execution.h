@@ -1,5 +1,6 @@
 // Command execution: the first bracket group of a line expanded into one
-// command per parameter, each echoed on row 24 and run through runCommand.
+// command per parameter, each echoed on the status row (the last but one)
+// and run through runCommand.
 #pragma once
 
 #include "console/console.h"

@@ -1,6 +1,7 @@
 // zhelp's pages: the fixed help text of the shell, written line by line from
-// row 24 so that each page scrolls the one before it out of the text window.
-// Row 25 is never touched: it keeps what the shell left there.
+// the last row of the text window so that each page scrolls the one before it
+// out; a line wider than the screen wraps between words. The bottom row is
+// never touched: it keeps what the shell left there.
 #include "help/help.h"
 
 #include <cstdint>
@@ -94,6 +95,26 @@ const char* const helpLines[] = {
     nullptr,
 };
 
+// A help line on as many rows as the screen's width needs, broken after the
+// last space that fits; the rows after the first keep the line's indentation.
+void writeHelpLine(const Text& line) {
+    Text rest = line;
+    int indentation = 0;
+    while (indentation < textLength(line) && midPart(line, indentation + 1, 1) == " ") ++indentation;
+    if (indentation > screenColumns / 2) indentation = 0;
+    while (textLength(rest) > screenColumns) {
+        int cut = screenColumns + 1;
+        while (cut > 1 && midPart(rest, cut, 1) != " ") --cut;
+        if (cut <= indentation + 1) cut = screenColumns + 1;  // one word too long for a row: cut it
+        writeText(leftPart(rest, cut - 1));
+        newLine();
+        Text after = midPart(rest, cut);
+        while (leftPart(after, 1) == " ") after = midPart(after, 2);
+        rest = spaces(indentation) + after;
+    }
+    writeText(rest);
+}
+
 // Any key ends the pause, an extended one included; it is taken and dropped.
 // Between polls the console sleeps until a key arrives instead of spinning.
 void waitForAnyKey() {
@@ -108,13 +129,13 @@ void showHelp() {
     background = static_cast<std::int16_t>(attribute / 16);
     foreground = static_cast<std::int16_t>(attribute - 16 * background);
     setColours(foreground, background);
-    moveCursor(24, 1);
+    moveCursor(screenRows - 1, 1);
     newLine();
     for (const char* line : helpLines) {
         if (line == nullptr) {
             waitForAnyKey();
         } else {
-            if (line[0] != '\0') writeText(line);
+            if (line[0] != '\0') writeHelpLine(line);
             newLine();
         }
     }

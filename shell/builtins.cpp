@@ -42,7 +42,7 @@ void handleBuiltins() {
     if (isWord("/T", "/TIME")) flipSwitch(ShellSettings.dateTime, "Date and Time is now ");
 
     if (ShellSettings.deleteConfirm == 1 && findText(1, upperCommand, "DEL ") > 0) {
-        moveCursor(24, 1);
+        moveCursor(screenRows - 1, 1);
         newLine();
         writeText("Are you sure? (Y/N) ");
         // Anything but a lone Y, an empty answer and Esc included, refuses.
@@ -54,7 +54,7 @@ void handleBuiltins() {
 }
 
 void showSettings() {
-    moveCursor(24, 1);
+    moveCursor(screenRows - 1, 1);
     newLine();
     writeText("Current Settings:");
     newLine();

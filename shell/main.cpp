@@ -1,24 +1,54 @@
-// zerak's entry point: the command-line options answered first, then the
-// console taken over and the shell run until an exit word.
+// zerak's entry point: the command-line options answered first (--screen
+// pins the console's size), then the console taken over and the shell run
+// until an exit word.
+#include <cstdio>
+
 #include "options/options.h"
 #include "shell/shell.h"
 
 namespace {
 
+const char* screenOption = nullptr;
+
+const ValueOption zerakOptions[] = {
+    {"--screen", "COLSxROWS", "a console of this size, top left (from 40x10)", &screenOption},
+};
+
 const ProgramDescription zerakProgram = {
     "zerak",
     "An interactive command shell for the PC text screen, run in this terminal.",
     "Started without options, zerak takes over the terminal: type HELP there for\n"
-    "the keys and switches, /X to leave. The manual is zerak(1).",
-    nullptr,
-    0,
+    "the keys and switches, /X to leave. The console is as big as the terminal\n"
+    "unless --screen names its size (80x25 is the classic screen). The manual is\n"
+    "zerak(1).",
+    zerakOptions,
+    1,
 };
+
+// "COLSxROWS" within the console's bounds, or false.
+bool parseScreenSize(const char* text, int& rows, int& columns) {
+    char end = 0;
+    if (std::sscanf(text, "%dx%d%c", &columns, &rows, &end) != 2) return false;
+    return rows >= minimumScreenRows && rows <= maximumScreenRows && columns >= minimumScreenColumns &&
+           columns <= maximumScreenColumns;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int status = parseOptions(argc, argv, zerakProgram);
     if (status != keepRunning) return status;
+    if (screenOption) {
+        int rows = 0, columns = 0;
+        if (!parseScreenSize(screenOption, rows, columns)) {
+            char message[160];
+            std::snprintf(message, sizeof message,
+                          "--screen takes COLSxROWS from %dx%d to %dx%d, not '%.40s'", minimumScreenColumns,
+                          minimumScreenRows, maximumScreenColumns, maximumScreenRows, screenOption);
+            return reportUsageError(zerakProgram, message);
+        }
+        pinScreenSize(rows, columns);
+    }
     openHostConsole();
     runShell();
 }

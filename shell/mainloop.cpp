@@ -45,12 +45,12 @@ Text bannerNotice(int index) {
     return notice + spaces(62 - textLength(notice));
 }
 
-void showBanner() {
-    writeText(spaces(16) + doubleDownRight + repeated(doubleHorizontal, 62) + downSingleLeftDouble);
-    writeText(" Zerak 2.31" + spaces(5) + doubleVertical + bannerNotice(0) + singleVertical);
-    writeText(spaces(16) + doubleVertical + bannerNotice(1) + singleVertical);
-    writeText(spaces(16) + doubleVertical + bannerNotice(2) + singleVertical);
-    writeText(spaces(16) + upDoubleRightSingle + repeated(singleHorizontal, 62) + singleUpLeft);
+// A row of the banner, 80 columns wide: cut at the right edge of a narrower
+// screen rather than wrapped; on a wider one the line ends after it, as the
+// wrap at the edge ends it on an 80-column screen.
+void writeBannerRow(const Text& row) {
+    writeText(leftPart(row, screenColumns));
+    if (textLength(row) < screenColumns) newLine();
 }
 
 void startUp() {
@@ -64,7 +64,7 @@ void startUp() {
     ShellSettings.autoClear = 0;
     captureColours();
     ShellSettings.dateTime = 1;
-    moveCursor(24, 1);
+    moveCursor(screenRows - 1, 1);
     newLine();
     setColours(0, 7);
     showBanner();
@@ -76,7 +76,7 @@ void startUp() {
 }
 
 void drawStatusLine() {
-    moveCursor(24, 1);
+    moveCursor(screenRows - 1, 1);
     newLine();
     if (ShellSettings.dateTime == 1) {
         writeText(currentDate());
@@ -89,9 +89,9 @@ void drawStatusLine() {
 
 void drawPromptBar() {
     setColours(0, 7);
-    moveCursor(25, 1);
-    writeText(spaces(80));
-    moveCursor(25, 1);
+    moveCursor(screenRows, 1);
+    writeText(spaces(screenColumns));
+    moveCursor(screenRows, 1);
     writeText(promptBar);
 }
 
@@ -112,11 +112,13 @@ int processLine(int slot) {
     typedKeysOnly(true);
     int abandon = 0;
     if (pauseAfter == 1) {
-        moveCursor(24, 1);
+        moveCursor(screenRows - 1, 1);
         newLine();
         writeText("* PRESS ANY KEY *");
         newLine();
-        if (readKeyWithClock() == 27) abandon = 1;
+        KeyCode key = readKeyWithClock();
+        while (key == keyScreenResized) key = readKeyWithClock();  // the pause goes on at any size
+        if (key == 27) abandon = 1;
     } else if (keyWaiting()) {
         if (readKeyWithClock() == 27) abandon = 1;
     }
@@ -129,6 +131,14 @@ int processLine(int slot) {
 
 }  // namespace
 
+void showBanner() {
+    writeBannerRow(spaces(16) + doubleDownRight + repeated(doubleHorizontal, 62) + downSingleLeftDouble);
+    writeBannerRow(" Zerak 2.31" + spaces(5) + doubleVertical + bannerNotice(0) + singleVertical);
+    writeBannerRow(spaces(16) + doubleVertical + bannerNotice(1) + singleVertical);
+    writeBannerRow(spaces(16) + doubleVertical + bannerNotice(2) + singleVertical);
+    writeBannerRow(spaces(16) + upDoubleRightSingle + repeated(singleHorizontal, 62) + singleUpLeft);
+}
+
 void captureColours() {
     int attribute = readScreenAttribute(cursorRow(), cursorColumn());
     ShellSettings.background = static_cast<std::int16_t>(attribute / 16);
@@ -137,8 +147,8 @@ void captureColours() {
 }
 
 void leaveShell() {
-    moveCursor(25, 1);
-    writeText(spaces(80));
+    moveCursor(screenRows, 1);
+    writeText(spaces(screenColumns));
     newLine();
     writeText("Zerak Removed --- Back in DOS.");
     newLine();

@@ -22,6 +22,8 @@ void captureColours();
 [[noreturn]] void leaveShell();
 void handleBuiltins();
 void showSettings();
+// The banner's five rows from the cursor, cut at the screen's right edge.
+void showBanner();
 Text onOffText(const Text& label, int value);
 
 // Start-up values and banner, then the main loop; never returns.

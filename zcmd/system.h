@@ -19,6 +19,7 @@ int execve(const char* path, char* const argv[], char* const environment[]);
 int identify(const char* path, unsigned long& device, unsigned long& inode, bool& regular);
 int canExecute(const char* path);  // 0 when the file may be executed
 long currentFolder(char* buffer, size_t size);
+int terminalColumns(int fd);  // the width of the terminal on fd, 0 when it is none
 bool descriptorIsOpen(int fd);
 int close(int fd);
 int duplicate(int from, int to);  // to becomes a copy of from, kept across exec

@@ -1,6 +1,7 @@
 // zcmd's system calls through the C library: musl where it is present, the
 // system's C library otherwise. Only C headers, so that it builds on musl's.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -33,6 +34,11 @@ int identify(const char* path, unsigned long& device, unsigned long& inode, bool
     inode = status.st_ino;
     regular = S_ISREG(status.st_mode);
     return 0;
+}
+
+int terminalColumns(int fd) {
+    struct winsize size {};
+    return ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 int canExecute(const char* path) { return static_cast<int>(orError(access(path, X_OK))); }

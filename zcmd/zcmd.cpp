@@ -157,15 +157,57 @@ void addVisibly(TextBuilder& line, const char* text) {
     }
 }
 
+// The cells a character takes on zerak's screen, counted from its UTF-8 lead
+// byte: two for any from U+1000 on, so that a wide one never overflows the
+// row (some narrow ones are cut a cell early).
+size_t cellsOf(unsigned char lead) { return lead >= 0xE1 ? 2 : 1; }
+
+// Under zerak (which says in ZERAK_START_COLUMN where the cursor stood when
+// the line started), the folder is kept to the rest of its row: one too long
+// is shown by its end, where the user is, after a "..." that says it was cut.
+// It never wraps, so the status line's clock never writes over it. Elsewhere
+// it is printed whole.
+size_t folderStart(const char* text, size_t length) {
+    const char* start = environmentValue("ZERAK_START_COLUMN");
+    int columns = sys::terminalColumns(1);
+    if (start == nullptr || columns <= 0) return 0;
+    long column = 0;
+    for (; *start >= '0' && *start <= '9' && column < 100000; ++start) column = column * 10 + (*start - '0');
+    if (column < 1) column = 1;
+    long room = columns - column + 1;
+    size_t cells = 0;
+    for (size_t i = 0; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cells += cellsOf(static_cast<unsigned char>(text[i]));
+    if (room < 4 || static_cast<long>(cells) <= room) return 0;
+    // From the end, whole characters while they and the mark fit.
+    size_t kept = 0;
+    size_t begin = length;
+    while (begin > 0) {
+        size_t lead = begin - 1;
+        while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
+        size_t width = cellsOf(static_cast<unsigned char>(text[lead]));
+        if (static_cast<long>(kept + width) > room - 3) break;
+        kept += width;
+        begin = lead;
+    }
+    return begin;
+}
+
 // Returns false when the line does not fit.
 bool printFolderLine(const char* folder, const char* mark) {
     static char text[2 * pathLimit + 64];
     TextBuilder line(text, sizeof text);
     addVisibly(line, folder);
     line.add(mark);
-    line.add('\n');
     if (line.overflowed) return false;
-    writeAll(1, line.data, line.length);
+    size_t begin = folderStart(line.data, line.length);
+    static char cut[2 * pathLimit + 64];
+    TextBuilder shown(cut, sizeof cut);
+    if (begin > 0) shown.add("...");
+    shown.add(line.data + begin, line.length - begin);
+    shown.add('\n');
+    if (shown.overflowed) return false;
+    writeAll(1, shown.data, shown.length);
     return true;
 }
 

@@ -123,12 +123,12 @@ void switchScreens(bool alternate) {
     if (alternate == emulation.alternateScreen) return;
     if (alternate) {
         for (int row = 1; row <= screenRows; ++row)
-            std::memcpy(emulation.savedCells[row - 1], rowCells(row), sizeof emulation.savedCells[0]);
+            std::memcpy(emulation.savedCells[row - 1], rowCells(row), sizeof(Cell) * screenColumns);
         for (int row = 1; row <= screenRows; ++row)
             fillCells(row, 1, screenColumns, ' ', emulation.penAttribute);
     } else {
         for (int row = 1; row <= screenRows; ++row)
-            std::memcpy(rowCells(row), emulation.savedCells[row - 1], sizeof emulation.savedCells[0]);
+            std::memcpy(rowCells(row), emulation.savedCells[row - 1], sizeof(Cell) * screenColumns);
         markAllChanged();
     }
     emulation.alternateScreen = alternate;

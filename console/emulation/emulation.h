@@ -18,6 +18,11 @@ void startEmulation(bool plainTextShortcut);
 void feedEmulator(const char* bytes, std::size_t length);
 // What the emulator owes the command (answers to its queries, encoded keys).
 std::string& emulatorReplies();
+// The console's size changed while a command runs (the cells already
+// reshaped): the emulator and the main screen's saved cells take it too, the
+// cursor where the cells put it.
+void resizeEmulation(int oldRows, int oldColumns);
+bool emulationIsRunning();
 // Leaves the alternate screen if the command left it on; frees the emulator.
 void stopEmulation();
 

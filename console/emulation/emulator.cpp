@@ -38,6 +38,38 @@ void startEmulation(bool plainTextShortcut) {
     plainText.active = plainTextShortcut;
 }
 
+bool emulationIsRunning() { return emulation.terminal != nullptr; }
+
+void resizeEmulation(int oldRows, int oldColumns) {
+    if (!emulation.terminal) return;
+    if (emulation.alternateScreen)
+        resizeSavedRows(emulation.savedCells, oldRows, oldColumns, screenRows, screenColumns);
+    // The emulator clamps its cursor into its new rows and says so through
+    // the callbacks; the cells' cursor, moved with its row, is the right one.
+    int row = screen.row, column = screen.column;
+    bool wrapPending = screen.wrapPending;
+    vterm_set_size(emulation.terminal, screenRows, screenColumns);
+    screen.row = row;
+    screen.column = column;
+    screen.wrapPending = wrapPending;
+    emulation.lastGlyphTerminal = nullptr;  // a combining mark now has nothing to join
+    if (plainText.active) {
+        // The fast path goes on from the cells' cursor; what it hands over moved with its row.
+        PlainText& plain = plainText;
+        plain.lastRow += screenRows - oldRows;
+        if (plain.lastRow < 1 || plain.lastColumn > screenColumns) plain.lastWasCharacter = false;
+        if (plain.wrapPending && screen.column < screenColumns) {
+            ++screen.column;  // the line grew: the next character goes beside the last
+            plain.wrapPending = false;
+        }
+        return;
+    }
+    // The emulator keeps its cursor in its own rows; it goes where the cells moved it.
+    std::string move;
+    appendCursorMove(move, screen.row, screen.column);
+    vterm_input_write(emulation.terminal, move.data(), move.size());
+}
+
 void stopEmulation() {
     if (emulation.alternateScreen) switchScreens(false);
     vterm_free(emulation.terminal);

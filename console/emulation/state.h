@@ -42,7 +42,7 @@ struct Emulation {
     std::string filtered;
     std::string repliesToSend;  // what the emulator owes the command
     bool alternateScreen = false;
-    Cell savedCells[screenRows][screenColumns];
+    Cell savedCells[maximumScreenRows][maximumScreenColumns];
 };
 
 extern Emulation emulation;
@@ -56,7 +56,7 @@ extern Emulation emulation;
 // it takes over.
 struct PlainText {
     bool active = false;
-    bool wrapPending = false;       // a character went into column 80
+    bool wrapPending = false;       // a character went into the last column
     bool anyCharacter = false;      // printable bytes came
     bool lastWasCharacter = false;  // the last byte was a printable one
     int lastRow = 0, lastColumn = 0;

@@ -1,8 +1,11 @@
 // The renderer. It keeps a copy of what the terminal shows and makes only the
-// cells that differ from the model, scrolls as real scroll-region scrolls,
-// and the cursor last, all into one string for one write.
+// cells that differ from the model, scrolls as real scroll-region scrolls
+// (the rows that left the top passed through the terminal's bottom row on
+// the way, so that they reach its scrollback), and the cursor last, all into
+// one string for one write.
 #include "console/model/renderer.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/keys/cp437.h"
@@ -131,16 +134,12 @@ bool terminalIsFull() {
 
 void forgetRows(int top, int bottom) {
     for (int row = top; row <= bottom; ++row)
-        for (Cell& cell : renderer.shown[row - 1]) cell = {unknownShown, 0};
+        for (int column = 0; column < screenColumns; ++column) renderer.shown[row - 1][column] = {unknownShown, 0};
 }
 
-void replayScroll(const ScrollEvent& event) {
-    int height = event.bottom - event.top + 1;
-    int distance = event.count > 0 ? event.count : -event.count;
-    if (!terminalIsFull() || distance >= height) {
-        forgetRows(event.top, event.bottom);
-        return;
-    }
+void renderCells(int row, const Cell* model);
+
+void setRegion(const ScrollEvent& event) {
     std::string& out = renderer.out;
     if (renderer.regionTop != event.top || renderer.regionBottom != event.bottom) {
         out += "\033[";
@@ -151,28 +150,116 @@ void replayScroll(const ScrollEvent& event) {
         renderer.regionTop = event.top;
         renderer.regionBottom = event.bottom;
     }
+}
+
+// A row scrolled off the top, its kept cells and its fill after them.
+struct KeptRow {
+    const Cell* cells;
+    int length;
+    Cell fill;
+};
+
+KeptRow keptRow(int index) {
+    const ScrolledOffRows& kept = screen.scrolledOff;
+    int start = index == 0 ? 0 : kept.ends[index - 1];
+    return {kept.cells.data() + start, kept.ends[index] - start, kept.fills[index]};
+}
+
+void expandKeptRow(const KeptRow& row, Cell* cells) {
+    for (int column = 0; column < screenColumns; ++column)
+        cells[column] = column < row.length ? row.cells[column] : row.fill;
+}
+
+// A scroll up from the top row by count rows, whose rows that left are kept
+// from firstKept on: each leaves the terminal's top row showing what it held,
+// the ones that came in and left within the frame written on the bottom row
+// in between, so that the terminal's scrollback holds them all in order.
+void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
+    std::string& out = renderer.out;
+    int height = event.bottom - event.top + 1;
+    int distance = event.count;
+    static Cell expanded[maximumScreenColumns];
+    for (int row = 1; row <= height && row <= distance; ++row) {
+        expandKeptRow(keptRow(firstKept + row - 1), expanded);
+        renderCells(row, expanded);
+    }
+    setRegion(event);
+    appendCursorMove(out, event.bottom, 1);
+    bool atLineStart = true;
+    for (int step = 1; step <= distance; ++step) {
+        int entering = step + height;  // the kept row that comes in now, if it leaves again
+        if (entering > distance) {
+            out += atLineStart ? "\n" : "\r\n";
+            atLineStart = true;
+            continue;
+        }
+        KeptRow row = keptRow(firstKept + entering - 1);
+        // The terminal blanks the row that comes in in the current colours.
+        if (renderer.attribute != row.fill.attribute) {
+            appendAttribute(out, row.fill.attribute);
+            renderer.attribute = row.fill.attribute;
+        }
+        out += atLineStart ? "\n" : "\r\n";
+        atLineStart = row.length == 0;
+        for (int column = 0; column < row.length; ++column) {
+            const Cell& cell = row.cells[column];
+            if (renderer.attribute != cell.attribute) {
+                appendAttribute(out, cell.attribute);
+                renderer.attribute = cell.attribute;
+            }
+            appendGlyph(out, cell.code == unknownCode ? ' ' : cell.code);
+        }
+    }
+    if (distance < height) {
+        for (int row = event.top; row <= event.bottom - distance; ++row)
+            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 + distance],
+                        sizeof(Cell) * screenColumns);
+        forgetRows(event.bottom - distance + 1, event.bottom);
+    } else {
+        forgetRows(event.top, event.bottom);
+    }
+    renderer.cursorRow = renderer.cursorColumn = unknown;
+}
+
+// Replays one scroll; returns how many kept rows it used.
+int replayScroll(const ScrollEvent& event, int firstKept) {
+    int height = event.bottom - event.top + 1;
+    int distance = event.count > 0 ? event.count : -event.count;
+    bool kept = event.top == 1 && event.count > 0;
+    bool keptAll = kept && !screen.scrolledOff.overflowed && !renderer.guest &&
+                   static_cast<int>(screen.scrolledOff.ends.size()) >= firstKept + distance;
+    if (terminalIsFull() && keptAll) {
+        replayScrollWithScrollback(event, firstKept);
+        return distance;
+    }
+    if (!terminalIsFull() || distance >= height) {
+        forgetRows(event.top, event.bottom);
+        return kept ? distance : 0;
+    }
+    std::string& out = renderer.out;
+    setRegion(event);
     if (event.count > 0) {
         appendCursorMove(out, event.bottom, 1);
         for (int i = 0; i < distance; ++i) out += '\n';
         for (int row = event.top; row <= event.bottom - distance; ++row)
             std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 + distance],
-                        sizeof renderer.shown[0]);
+                        sizeof(Cell) * screenColumns);
         forgetRows(event.bottom - distance + 1, event.bottom);
     } else {
         appendCursorMove(out, event.top, 1);
         for (int i = 0; i < distance; ++i) out += "\033M";
         for (int row = event.bottom; row >= event.top + distance; --row)
             std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 - distance],
-                        sizeof renderer.shown[0]);
+                        sizeof(Cell) * screenColumns);
         forgetRows(event.top, event.top + distance - 1);
     }
     renderer.cursorRow = renderer.cursorColumn = unknown;
+    return kept ? distance : 0;
 }
 
-void renderRow(int row) {
+void renderCells(int row, const Cell* model) {
     std::string& out = renderer.out;
     int lastColumn = renderer.columns < screenColumns ? renderer.columns : screenColumns;
-    const Cell* model = rowCells(row);
     Cell* shown = renderer.shown[row - 1];
     for (int column = 1; column <= lastColumn; ++column) {
         const Cell& cell = model[column - 1];
@@ -215,8 +302,16 @@ int styleForShape() {
 
 }  // namespace
 
+std::string tooSmallNotice(const char* program, int rows, int columns) {
+    char notice[128];
+    std::snprintf(notice, sizeof notice, "%s: the terminal is %dx%d; it must be at least %dx%d", program,
+                  columns, rows, screenColumns, screenRows);
+    return notice;
+}
+
 void forgetShownScreen() {
     forgetRows(1, screenRows);
+    renderer.noticeShown = false;
     renderer.cursorRow = renderer.cursorColumn = unknown;
     renderer.attribute = unknown;
     renderer.regionTop = renderer.regionBottom = unknown;
@@ -232,19 +327,38 @@ void forgetShownScreen() {
 }
 
 void renderFrame() {
+    std::string& out = renderer.out;
+    if (!terminalIsFull()) {
+        // A cut-off console would be unusable: one line says why, once; the
+        // changes wait for a terminal big enough to show them.
+        if (!renderer.noticeShown && !renderer.guest) {
+            out += "\033[0m\033[r\033[H\033[2J";
+            char notice[96];
+            std::snprintf(notice, sizeof notice, "zerak needs at least %dx%d; the terminal is %dx%d",
+                          screenColumns, screenRows, renderer.columns, renderer.rows);
+            out += std::string(notice).substr(0, static_cast<size_t>(renderer.columns > 1 ? renderer.columns - 1 : 1));
+            forgetShownScreen();
+            renderer.noticeShown = true;
+        }
+        screen.scrollLogLength = 0;
+        screen.scrollLogOverflowed = false;
+        forgetScrolledOffRows();
+        return;
+    }
     if (screen.scrollLogOverflowed) {
         forgetRows(1, screenRows);
     } else {
-        for (int i = 0; i < screen.scrollLogLength; ++i) replayScroll(screen.scrollLog[i]);
+        int kept = 0;
+        for (int i = 0; i < screen.scrollLogLength; ++i) kept += replayScroll(screen.scrollLog[i], kept);
     }
     screen.scrollLogLength = 0;
     screen.scrollLogOverflowed = false;
+    forgetScrolledOffRows();
     for (int row = 1; row <= screenRows && row <= renderer.rows; ++row) {
         if (!screen.rowChanged[row - 1]) continue;
-        renderRow(row);
+        renderCells(row, rowCells(row));
         screen.rowChanged[row - 1] = false;
     }
-    std::string& out = renderer.out;
     int row = cursorRow();
     int column = cursorColumn();
     if (row <= renderer.rows && column <= renderer.columns &&

@@ -20,15 +20,16 @@ enum class CursorShapeForm {
 };
 
 struct Renderer {
-    Cell shown[screenRows][screenColumns];  // what the terminal shows
+    Cell shown[maximumScreenRows][maximumScreenColumns];  // what the terminal shows
     int cursorRow = unknownState;  // where the terminal's cursor stands, 1-based
     int cursorColumn = unknownState;
     int attribute = unknownState;  // the SGR state last sent, as a PC attribute
     int regionTop = unknownState, regionBottom = unknownState;
     int cursorVisible = unknownState;  // 0 or 1
     int cursorStyle = unknownState;    // DECSCUSR parameter last sent
-    // What the terminal is and takes; set when it is opened.
-    int rows = screenRows, columns = screenColumns;
+    // What the terminal is and takes; set when it is opened and resized.
+    int rows = 25, columns = 80;
+    bool noticeShown = false;  // the terminal is too small: only the notice is shown
     bool utf8 = true;
     int colours = 256;  // below 8: monochrome, drawn in reverse video and bold
     CursorShapeForm shapeForm = CursorShapeForm::Styles;
@@ -41,8 +42,13 @@ struct Renderer {
 
 extern Renderer renderer;
 
-// Appends to renderer.out everything the model changed since the last frame.
+// Appends to renderer.out everything the model changed since the last frame;
+// while the terminal is smaller than the console, only (once) a line that
+// says what size the console needs.
 void renderFrame();
+// The line shown instead of the console on a terminal too small for it, as
+// also said at start-up when the terminal is too small.
+std::string tooSmallNotice(const char* program, int rows, int columns);
 // Forgets what the terminal shows, so that the next frame repaints all.
 void forgetShownScreen();
 void appendCursorMove(std::string& out, int row, int column);

@@ -1,10 +1,13 @@
-// The console's cell model: 25 rows of 80 cells, the cursor, the current
-// colours, the pending wrap, and a log of scrolls for the renderer. Pure: no
-// I/O. Everything that changes cells (zerak's writes, a command's emulated
-// output) goes through here; the terminal only ever shows this model.
+// The console's cell model: screenRows rows of screenColumns cells, the
+// cursor, the current colours, the pending wrap, a log of scrolls and the
+// rows scrolled off the top for the renderer. Pure: no I/O. Everything that
+// changes cells (zerak's writes, a command's emulated output) goes through
+// here; the terminal only ever shows this model.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "console/console.h"
 
@@ -30,12 +33,33 @@ struct ScrollEvent {
 constexpr int scrollLogSize = 64;
 constexpr int defaultShape = -1;  // the cursor shape of the terminal's own
 
+// The rows that scrolled off the top of the screen since the renderer last
+// looked, oldest first, so that the terminal's scrollback gets them too. Each
+// is kept up to its last cell that differs from its fill (its last cell).
+struct ScrolledOffRows {
+    std::vector<Cell> cells;  // the rows' kept cells, one row after another
+    std::vector<int> ends;    // where each row's cells end in cells
+    std::vector<Cell> fills;
+    bool overflowed = false;  // more than a frame may keep: those are lost
+};
+
+constexpr std::size_t scrolledOffCellLimit = 1 << 20;
+
 struct Screen {
     // The rows' cells; rowOrder maps a screen row to its storage, so that a
     // scroll moves row numbers, not cells. Reach cells through rowCells().
-    Cell storage[screenRows][screenColumns];
-    int rowOrder[screenRows] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-                                13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    // Storage is for the largest size; only screenRows x screenColumns is used.
+    Cell storage[maximumScreenRows][maximumScreenColumns];
+    int rowOrder[maximumScreenRows];
+    // By storage row: how many of its cells hold what it showed, which can
+    // be more than screenColumns after the screen narrowed, until it is
+    // written again; so a screen that widens again shows them once more.
+    int keptWidth[maximumScreenRows];
+    // The storage rows that left at the top when the screen grew shorter,
+    // the nearest last; they come back when it grows taller, until the top
+    // row scrolls or the screen is cleared.
+    int rowsAbove[maximumScreenRows];
+    int rowsAboveCount = 0;
     int row = 1;  // 1-based
     int column = 1;
     std::uint8_t attribute = 7;
@@ -45,18 +69,31 @@ struct Screen {
     int shapeStop = defaultShape;
 
     // What changed since the renderer last looked.
-    bool rowChanged[screenRows] = {};
+    bool rowChanged[maximumScreenRows] = {};
     ScrollEvent scrollLog[scrollLogSize];
     int scrollLogLength = 0;
     bool scrollLogOverflowed = false;  // too many scrolls: repaint everything
+    ScrolledOffRows scrolledOff;
 };
 
 extern Screen screen;
 
-// The 80 cells of screen row 1-25.
+// The cells of screen row 1-screenRows.
 inline Cell* rowCells(int row) { return screen.storage[screen.rowOrder[row - 1]]; }
 inline Cell& cellAt(int row, int column) { return rowCells(row)[column - 1]; }
+inline void rowWritten(int row) { screen.keptWidth[screen.rowOrder[row - 1]] = screenColumns; }
 
+// Sets the size, every row blank (code, attribute): for opening.
+void setModelSize(int rows, int columns);
+// Takes a new size keeping what fits: the bottom rows stay at the bottom
+// (rows leave at the top, or come in blank there), the columns are cut at
+// the right or continued with each row's last cell; the cursor moves with
+// its row.
+void resizeModel(int rows, int columns);
+// The same for a copy of the screen's rows kept elsewhere (the alternate
+// screen's saved cells), rows given top to bottom.
+void resizeSavedRows(Cell (*rows)[maximumScreenColumns], int oldRows, int oldColumns, int newRows,
+                     int newColumns);
 void resetScreen(std::uint16_t code, std::uint8_t attribute);
 void putCell(int row, int column, std::uint8_t code, std::uint8_t attribute);
 // Moves rows top..bottom up by count (down when negative), blanking the rows
@@ -65,6 +102,8 @@ void scrollRows(int top, int bottom, int count, std::uint8_t blankAttribute);
 void fillCells(int row, int firstColumn, int lastColumn, std::uint8_t code,
                std::uint8_t attribute);
 void markAllChanged();
+
+void forgetScrolledOffRows();
 
 // The rules of the text window, exactly as both programs rely on them.
 void modelScrollTextWindow();

@@ -38,8 +38,9 @@ bool keyIsRead();
 bool keyIsThere();
 // The oldest key read, as pollKey returns it; empty when there is none.
 Text takeKey();
-// Sleeps until a key is there (true) or the timeout has passed (false); a
-// negative timeout waits for a key only. Tones sound while it waits.
+// Sleeps until a key is there (true) or the timeout has passed or the
+// console's size changed (false); a negative timeout waits for a key or a
+// change of size. Tones sound while it waits.
 bool waitForKeyOrTimeout(int timeoutMilliseconds);
 
 // ---- Speaker ---------------------------------------------------------------------

@@ -119,13 +119,16 @@ CLOCK_ON_BLANK = re.compile(r"^%s {61}$" % DATE_AND_TIME)
 
 
 class Screen:
-    """25 rows of (code, attribute) cells read from a tmux capture."""
+    """The pane's rows of (code, attribute) cells read from a tmux capture
+    (25 rows of 80 unless the session is of another size)."""
 
     def __init__(self, rows):
         self.rows = rows
+        self.height = len(rows)
+        self.width = len(rows[0]) if rows else 0
 
     def text(self, row):
-        """Row 1-25 as a Python string (CP437 decoded)."""
+        """Row 1-height as a Python string (CP437 decoded)."""
         return bytes(code for code, _ in self.rows[row - 1]).decode("cp437")
 
     def codes(self, row):
@@ -138,10 +141,10 @@ class Screen:
         return self.rows[row - 1][column - 1][1]
 
     def dump(self):
-        return "\n".join("%2d|%s|" % (r, self.text(r)) for r in range(1, 26))
+        return "\n".join("%2d|%s|" % (r, self.text(r)) for r in range(1, self.height + 1))
 
 
-def parse_capture(stream):
+def parse_capture(stream, height=25, width=80):
     """tmux capture-pane -p -e -N output. The colour codes carry on from one
     row to the next; the cells after the last one sent are blanks in the
     pane's default colours, light grey on black. (A blank that was only
@@ -150,7 +153,7 @@ def parse_capture(stream):
     foreground, background, bold, blink, reverse = 7, 0, False, False, False
     default_fg, default_bg = 7, 0
     rows = []
-    for line in stream.split("\n")[:25]:
+    for line in stream.split("\n")[:height]:
         cells = []
         i = 0
         while i < len(line):
@@ -211,11 +214,11 @@ def parse_capture(stream):
         # tmux sends only the cells a program wrote; the rest of the row is in
         # the pane's own colours, whatever colours were in force at its end
         # (they carry on into the codes of the next row only).
-        while len(cells) < 80:
+        while len(cells) < width:
             cells.append((32, DEFAULT_ATTRIBUTE))
-        rows.append(cells[:80])
-    while len(rows) < 25:
-        rows.append([(32, DEFAULT_ATTRIBUTE)] * 80)
+        rows.append(cells[:width])
+    while len(rows) < height:
+        rows.append([(32, DEFAULT_ATTRIBUTE)] * width)
     return Screen(rows)
 
 
@@ -268,13 +271,17 @@ def remove_temporary_folder(folder):
 
 
 class Session:
-    """zerak (or any command) in a private tmux server, 80x25.
+    """zerak (or any command) in a private tmux server, 80x25 unless told.
+    screen() reads 80x25 of it; a session made with whole_pane=True reads the
+    whole pane at its size of the moment instead.
 
     With log_commands, the command interpreter is the logging one of the test
     tools, and commands_run() gives the command lines that reached it."""
 
     def __init__(self, command=None, env=None, cwd=None, width=80, height=25, record_modes=False,
-                 log_commands=False):
+                 log_commands=False, whole_pane=False):
+        self.whole_pane = whole_pane
+        self.width, self.height = width, height
         self.socket = "zerak-test-%d-%d" % (os.getpid(), time.monotonic_ns() % 1000000000000)
         self.tmpdir = make_temporary_folder("zerak-e2e-")
         self.cwd = cwd or self.tmpdir
@@ -398,14 +405,20 @@ class Session:
         shows the text: a wait for the next prompt could otherwise see the
         prompt the text was typed at, on a machine too busy to have drawn it."""
         screen = self.screen()
-        at_prompt = screen.text(25)[:4] in PROMPTS and self.cursor()[0] == 25
+        bottom = screen.height
+        at_prompt = screen.text(bottom)[:4] in PROMPTS and self.cursor()[0] == bottom
         self.type(text)
         if at_prompt and text.strip():
-            self.wait_for(lambda sc: text.rstrip() in sc.text(25)[4:], what="the typed line")
+            # What fits of it: on a narrow screen the field shows the end of a long line.
+            shown = text.rstrip()[-(screen.width - 5):]
+            self.wait_for(lambda sc: shown in sc.text(sc.height)[4:], what="the typed line")
         self.keys("Enter")
 
     def screen(self):
-        return parse_capture(self._tmux("capture-pane", "-t", "main", "-p", "-e", "-N"))
+        capture = self._tmux("capture-pane", "-t", "main", "-p", "-e", "-N")
+        if self.whole_pane:
+            return parse_capture(capture, self.height, self.width)
+        return parse_capture(capture)
 
     def cursor(self):
         """(row, column) from 1, and whether the cursor is shown."""
@@ -424,17 +437,17 @@ class Session:
 
     def wait_for_text(self, text, row=None, timeout=PATIENCE):
         def found(screen):
-            rows = [row] if row else range(1, 26)
+            rows = [row] if row else range(1, screen.height + 1)
             return any(text in screen.text(r) for r in rows)
         return self.wait_for(found, timeout, repr(text))
 
     def wait_for_prompt(self, timeout=PATIENCE):
-        """The prompt bar "══> " on row 25 with the cursor behind it."""
+        """The prompt bar "══> " on the bottom row with the cursor behind it."""
         deadline = time.time() + timeout
         while True:
             screen = self.screen()
             row, column, _ = self.cursor()
-            if screen.text(25).startswith("\u2550\u2550> ") and (row, column) == (25, 5):
+            if screen.text(screen.height).startswith("\u2550\u2550> ") and (row, column) == (screen.height, 5):
                 return screen
             if time.time() > deadline:
                 raise AssertionError("no prompt; screen:\n%s" % screen.dump())
@@ -445,7 +458,7 @@ class Session:
         deadline = time.time() + timeout
         while time.time() < deadline:
             screen = self.screen()
-            for r in range(1, 26):
+            for r in range(1, screen.height + 1):
                 match = re.search(r"__EXITED__ (\d+)", screen.text(r))
                 if match:
                     return int(match.group(1))
@@ -460,6 +473,7 @@ class Session:
         """Resizes the window and waits until the pane's terminal has the new
         size (tmux passes a resize on to the terminal a little later)."""
         self._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
+        self.width, self.height = width, height
         path = self._tmux("display", "-t", "main", "-p", "#{pane_tty}").strip()
         terminal = os.open(path, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
         try:
@@ -473,6 +487,11 @@ class Session:
                 time.sleep(0.01)
         finally:
             os.close(terminal)
+
+    def history(self):
+        """The lines in the pane's scrollback, oldest first (no colours)."""
+        text = self._tmux("capture-pane", "-t", "main", "-p", "-N", "-S", "-", "-E", "-1")
+        return text.split("\n")[:-1] if text.endswith("\n") else text.split("\n")
 
     def full_text(self, history=False):
         """The whole pane as plain lines, whatever its size (no colours); with

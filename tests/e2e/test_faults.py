@@ -417,8 +417,9 @@ class FaultTest(ZerakTestCase):
         self.assertNextCommandSound(s)
         self.assertLeavesCleanly(s)
 
-    def test_a_large_terminal_shows_the_console_at_the_top_left(self):
-        s = self.session(record_modes=True, width=200, height=60)
+    def test_a_large_terminal_shows_a_pinned_console_at_the_top_left(self):
+        s = self.session(record_modes=True, width=200, height=60,
+                         command=[os.path.join(BIN_DIR, "zerak"), "--screen", "80x25"])
         start = s.wait_for_prompt()
         self.assertEqual(start.text(21), "Type HELP [ENTER] for help.".ljust(80))
         self.assertPromptBar(start)
@@ -430,14 +431,16 @@ class FaultTest(ZerakTestCase):
                 self.assertEqual(text.strip(), "", "row %d below the console" % row)
         self.assertLeavesCleanly(s, rows=60)
 
-    def test_a_terminal_smaller_than_80x25_refuses_to_start(self):
-        for width, height in ((79, 25), (80, 24), (60, 20)):
-            with self.subTest(size="%dx%d" % (width, height)):
+    def test_a_terminal_smaller_than_the_console_refuses_to_start(self):
+        # Below 40x10, or below the size that --screen pins.
+        for width, height, pinned in ((39, 25, None), (80, 9, None), (30, 5, None), (79, 25, "80x25"),
+                                      (80, 24, "80x25")):
+            with self.subTest(size="%dx%d" % (width, height), screen=pinned):
                 folder = make_temporary_folder("zerak-small-")
                 errors = os.path.join(folder, "errors")
                 # "before" shows whether zerak wrote anything to the terminal.
-                command = ["sh", "-c", 'printf "before\\n"; exec "$0" 2>"$1"',
-                           os.path.join(BIN_DIR, "zerak"), errors]
+                command = ["sh", "-c", 'printf "before\\n"; e=$1; shift; exec "$0" "$@" 2>"$e"',
+                           os.path.join(BIN_DIR, "zerak"), errors] + (["--screen", pinned] if pinned else [])
                 s = Session(record_modes=True, width=width, height=height, command=command)
                 try:
                     self.assertEqual(s.exit_status(), 1)

@@ -18,8 +18,8 @@ namespace {
 
 // What the screen shows when a pause begins.
 struct Snapshot {
-    char text[screenRows][screenColumns];
-    unsigned char attribute[screenRows][screenColumns];
+    char text[25][80];  // the help runs on the classic 80x25 console here
+    unsigned char attribute[25][80];
     int row;
     int column;
 };

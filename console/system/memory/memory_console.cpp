@@ -98,8 +98,11 @@ void runInterpreter(const std::string&, const Text& line, bool) {
 
 // ---- The tests' handles --------------------------------------------------------------
 
-void openMemoryConsole() {
+void openMemoryConsole(int rows, int columns) {
     renderer.guest = false;
+    renderer.rows = rows;
+    renderer.columns = columns;
+    setModelSize(rows, columns);
     forgetShownScreen();
     resetScreen(' ', 7);
     screen.row = screenRows;
@@ -119,6 +122,17 @@ void openMemoryConsole() {
     takeStartState();
     renderToTerminal();
     machine.output.clear();
+}
+
+void resizeMemoryConsole(int rows, int columns) {
+    renderer.rows = rows;
+    renderer.columns = columns;
+    int consoleRows = rows < minimumScreenRows ? minimumScreenRows : rows;
+    int consoleColumns = columns < minimumScreenColumns ? minimumScreenColumns : columns;
+    int oldRows = screenRows, oldColumns = screenColumns;
+    resizeModel(consoleRows, consoleColumns);
+    resizeEmulation(oldRows, oldColumns);
+    forgetShownScreen();
 }
 
 void queueTestKey(const Text& keyText) { machine.testKeys.push_back(keyText); }

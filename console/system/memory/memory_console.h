@@ -7,11 +7,14 @@
 
 #include "console/console.h"
 
-// An 80x25 console with no terminal behind it: the renderer's bytes are kept
-// for inspection, keys come from a queue, time from a settable clock, commands
-// go to a recording function, beeps are counted.
+// A console with no terminal behind it (80x25 unless told): the renderer's
+// bytes are kept for inspection, keys come from a queue, time from a settable
+// clock, commands go to a recording function, beeps are counted.
 
-void openMemoryConsole();
+void openMemoryConsole(int rows = 25, int columns = 80);
+// The terminal behind it resized to rows x columns, as a window is resized:
+// the console takes the size (or, below the smallest, shows the notice).
+void resizeMemoryConsole(int rows, int columns);
 // Queues one key as pollKey returns it: one character, or "\0" + scan code.
 void queueTestKey(const Text& keyText);
 // Queues raw terminal bytes, decoded as the host terminal's would be.
@@ -26,7 +29,7 @@ void setTestIdleHook(void (*hook)());
 void setTestCommandRunner(void (*runner)(const Text& commandLine));
 int testBeepCount();
 int readScreenCharacter(int row, int column);
-Text screenRowText(int row);  // the 80 codes of one row
+Text screenRowText(int row);  // the codes of one row, all its columns
 bool cursorIsVisible();
 int cursorShapeStart();
 int cursorShapeStop();

@@ -37,6 +37,12 @@ constexpr int readerCheckLongestMilliseconds = 200;
 // pseudo-terminal (about 14 KB, some 2 ms at 8 MB/s), even when the wake-up
 // comes late: a writer made to wait costs more than the reads saved.
 constexpr size_t floodBytesPerFrame = 16384;
+// The rows scrolled off the top are kept for the terminal's scrollback until
+// the next frame; once this many cells wait, that frame is drawn at once, and
+// while the terminal has not taken it the command waits, so memory stays small.
+constexpr size_t floodBacklogCells = 65536;
+
+bool scrollbackBacklogFull() { return screen.scrolledOff.cells.size() > floodBacklogCells; }
 constexpr long long floodRestMicroseconds = 300;
 
 struct CommandRun {
@@ -69,6 +75,7 @@ struct CommandRun {
     long long lastFrame = 0;
     size_t bytesThisFrame = 0;
     long long restUntil = 0;  // monotonic microseconds
+    bool terminalWritable = false;  // the terminal takes more of a frame that waits
 };
 
 char buffer[65536];
@@ -166,9 +173,9 @@ void giveHeldKeysToAReader(CommandRun& run) {
 // frame due, the held keys' check, the end of a rest in a flood.
 long long nextWait(const CommandRun& run, bool& resting) {
     long long wait = -1;
-    if (run.frameDue) {
+    if (run.frameDue && !terminalHasUnsentOutput()) {  // else the terminal's readiness wakes the loop
         long long left = (run.lastFrame + frameMilliseconds - monotonicMilliseconds()) * 1000;
-        wait = left > 0 ? left : 0;
+        wait = left > 0 && !scrollbackBacklogFull() ? left : 0;
     }
     if (keysAreHeld(run)) {
         long long left = (run.nextReaderCheck - monotonicMilliseconds()) * 1000;
@@ -307,9 +314,15 @@ void checkChild(CommandRun& run) {
     }
 }
 
+// While the terminal has not taken the last frame, the next one waits and
+// gathers everything that comes meanwhile.
 void drawFrameIfDue(CommandRun& run) {
-    if (run.frameDue && (run.exited || monotonicMilliseconds() - run.lastFrame >= frameMilliseconds)) {
-        renderToTerminal();
+    if (terminalHasUnsentOutput() && (!run.terminalWritable || !sendUnsentOutput()) && !run.exited) return;
+    if (run.frameDue && (run.exited || scrollbackBacklogFull() ||
+                         monotonicMilliseconds() - run.lastFrame >= frameMilliseconds)) {
+        renderFrame();
+        sendFrameWithoutWaiting(renderer.out);
+        renderer.out.clear();
         run.lastFrame = monotonicMilliseconds();
         run.frameDue = false;
         run.bytesThisFrame = 0;
@@ -355,7 +368,7 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
         giveHeldKeysToAReader(run);
         bool resting = false;
         long long wait = nextWait(run, resting);
-        short outputEvents = resting ? 0 : POLLIN;
+        short outputEvents = resting || scrollbackBacklogFull() ? 0 : POLLIN;
         bool keysToWrite = !run.keysToSend.empty() && !keysAreHeld(run);
         short inputEvents = !keysToWrite && emulatorReplies().empty() ? 0 : POLLOUT;
         Readiness ready = waitForEvents(wait, run.terminal.master, static_cast<short>(outputEvents | inputEvents));
@@ -364,7 +377,9 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
         if (ready.command & POLLIN) readCommandOutput(run);
         writeToCommand(run);
         if (ready.signalled) checkChild(run);
+        run.terminalWritable = ready.terminalWritable;
         drawFrameIfDue(run);
     }
+    if (terminalHasUnsentOutput()) sendToTerminal("");  // the last frame whole before what follows
     finishCommand(run);
 }

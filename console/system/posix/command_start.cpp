@@ -1,5 +1,5 @@
 // Starting the interpreter: its environment (zerak's folder on the path, the
-// terminal type, where to report its folder), the spawn on the command's
+// terminal type, no size but the terminal's, where to report its folder), the spawn on the command's
 // pseudo-terminal, and the error numbers for the failures to start it.
 #include <fcntl.h>
 #include <signal.h>
@@ -121,7 +121,12 @@ std::vector<std::string> commandEnvironment() {
     bool pathSeen = false;
     for (char** entry = environ; *entry; ++entry) {
         std::string variable = *entry;
-        if (variable.rfind("TERM=", 0) == 0 || variable.rfind("ZERAK_FOLDER_FD=", 0) == 0) continue;
+        if (variable.rfind("TERM=", 0) == 0 || variable.rfind("ZERAK_FOLDER_FD=", 0) == 0 ||
+            variable.rfind("ZERAK_START_COLUMN=", 0) == 0)
+            continue;
+        // The size is the pseudo-terminal's, which follows the window: a
+        // size from outside would only contradict it.
+        if (variable.rfind("COLUMNS=", 0) == 0 || variable.rfind("LINES=", 0) == 0) continue;
         if (variable.rfind("PATH=", 0) == 0) {
             pathSeen = true;
             std::string value = variable.substr(5);
@@ -134,6 +139,9 @@ std::vector<std::string> commandEnvironment() {
     if (!pathSeen && !folder.empty()) variables.push_back("PATH=/usr/local/bin:/usr/bin:/bin:" + folder);
     variables.push_back(std::string("TERM=") + commandTerminalType);
     variables.push_back("ZERAK_FOLDER_FD=" + std::to_string(folderReportDescriptor));
+    // Where the command's output starts, so that zcmd keeps the folder it
+    // prints to the rest of that row.
+    variables.push_back("ZERAK_START_COLUMN=" + std::to_string(cursorColumn()));
     return variables;
 }
 

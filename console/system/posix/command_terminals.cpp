@@ -45,6 +45,7 @@ int openCommandTerminal(CommandTerminal& terminal) {
 
 CommandTerminal spareTerminal;
 CommandTerminal retiredTerminal;
+int runningTerminalMaster = -1;  // the terminal of the command that runs
 
 }  // namespace
 
@@ -56,6 +57,7 @@ CommandTerminal takeCommandTerminal() {
     } else if (int error = openCommandTerminal(terminal)) {
         failWithError(error, "runCommand");
     }
+    runningTerminalMaster = terminal.master;
     return terminal;
 }
 
@@ -63,7 +65,16 @@ void prepareNextCommandTerminal() {
     if (openCommandTerminal(spareTerminal) != 0) spareTerminal = CommandTerminal();
 }
 
-void retireCommandTerminal(const CommandTerminal& terminal) { retiredTerminal = terminal; }
+void retireCommandTerminal(const CommandTerminal& terminal) {
+    retiredTerminal = terminal;
+    runningTerminalMaster = -1;
+}
+
+void resizeCommandTerminals() {
+    struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
+    for (int master : {runningTerminalMaster, spareTerminal.master})
+        if (master >= 0) ioctl(master, TIOCSWINSZ, &size);
+}
 
 void closeRetiredCommandTerminal() {
     if (retiredTerminal.master < 0) return;

@@ -14,23 +14,25 @@
 #include "console/system/system.h"
 
 Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor, short commandEvents) {
-    struct pollfd ready[3 + heldTerminalLimit] = {
+    struct pollfd ready[4 + heldTerminalLimit] = {
         {commandDescriptor, commandEvents, 0},
         {terminalInputDescriptor(), POLLIN, 0},
         {signalPipeDescriptor(), POLLIN, 0},
+        {unsentOutputDescriptor(), POLLOUT, 0},
     };
-    int held = heldTerminalDescriptors(ready + 3);
+    int held = heldTerminalDescriptors(ready + 4);
     long long wait = timeoutMicroseconds;
     struct timespec timeout = {static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
-    int count = ppoll(ready, static_cast<nfds_t>(3 + held), wait < 0 ? nullptr : &timeout, nullptr);
+    int count = ppoll(ready, static_cast<nfds_t>(4 + held), wait < 0 ? nullptr : &timeout, nullptr);
     Readiness readiness;
     if (count < 0) readiness.failed = errno != EINTR;
     if (count <= 0) return readiness;
-    serviceHeldTerminals(ready + 3, held);
+    serviceHeldTerminals(ready + 4, held);
     readiness.signalled = (ready[2].revents & POLLIN) != 0;
     if (readiness.signalled) drainSignalPipe();
     readiness.terminal = (ready[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     readiness.command = ready[0].revents;
+    readiness.terminalWritable = (ready[3].revents & (POLLOUT | POLLERR | POLLHUP)) != 0;
     return readiness;
 }
 
@@ -65,9 +67,11 @@ bool waitForKeyOrTimeout(int timeoutMilliseconds) {
     if (timeoutMilliseconds != 0) closeRetiredCommandTerminal();
     long long deadline = monotonicMilliseconds() + timeoutMilliseconds;
     bool terminalAsked = false;
+    const int sizeChanges = screenSizeChanges();
     for (;;) {
         serviceTones();
         if (keyIsRead()) return true;
+        if (screenSizeChanges() != sizeChanges) return false;  // what is shown must be laid out anew
         long long now = monotonicMilliseconds();
         int wait = -1;
         if (timeoutMilliseconds >= 0) {

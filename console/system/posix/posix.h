@@ -21,7 +21,18 @@ int terminalInputDescriptor();
 // Bracketed paste on zerak's own terminal: on while zerak reads keys, so that
 // a paste is known as text; off while a command runs, unless it asks for it.
 void setHostBracketedPaste(bool on);
-// Rereads the terminal's size after SIGWINCH; repaints when it changed.
+// A frame of a command's output that the terminal need not take at once:
+// what it does not take now waits, and sendToTerminal sends it first. Zerak
+// goes on reading the command meanwhile, so that a flood keeps both busy.
+void sendFrameWithoutWaiting(const std::string& bytes);
+bool terminalHasUnsentOutput();
+// Sends what the terminal takes of it now; true when nothing is left.
+bool sendUnsentOutput();
+// The descriptor to wait on for the terminal to take more (-1: nothing waits).
+int unsentOutputDescriptor();
+// Rereads the terminal's size after SIGWINCH; when it changed, the console
+// takes its new size (the cells, a running command's emulation and
+// pseudo-terminal) and is repainted, or the too-small notice shown.
 void handleTerminalResize();
 // After SIGCONT, once zerak has the terminal again: its raw modes, and the
 // whole screen repainted.
@@ -45,6 +56,7 @@ void drainSignalPipe();
 
 struct Readiness {
     bool terminal = false;  // the terminal has bytes (or has gone)
+    bool terminalWritable = false;  // the terminal takes more of what waits for it
     bool signalled = false; // a signal came; the pipe is drained
     short command = 0;      // the command descriptor's events
     bool failed = false;    // the wait itself failed (not for a signal)
@@ -87,3 +99,6 @@ void hangUpHeldTerminals();
 const std::string& executablePath();
 // Closes the pseudo-terminal of the last command, if it is still open.
 void closeRetiredCommandTerminal();
+// Gives the running command's pseudo-terminal (so that it gets SIGWINCH) and
+// the spare one the console's size.
+void resizeCommandTerminals();

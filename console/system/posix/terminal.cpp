@@ -1,7 +1,10 @@
-// The host terminal: taking it over (raw modes, its size, what terminfo says
-// of it, its old contents pushed to the scrollback), writing to it, taking it
-// back after a stop, and giving it back. Only this file writes to the terminal.
+// The host terminal: taking it over (raw modes, its size and the console's
+// size from it, what terminfo says of it, its old contents pushed to the
+// scrollback), a change of its size, writing to it, taking it back after a
+// stop, and giving it back. Only this file writes to the terminal.
+#include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -16,6 +19,8 @@
 #include <string>
 
 #include "console/core.h"
+#include "console/emulation/emulation.h"
+#include "console/model/screen.h"
 #include "console/model/renderer.h"
 #include "console/system/posix/posix.h"
 #include "console/system/posix/terminfo.h"
@@ -29,12 +34,33 @@ struct HostTerminal {
     struct termios savedModes{};
     int inputDescriptor = -1;
     int outputDescriptor = -1;
+    // The same terminal opened once more, without waiting, for the frames of
+    // a flood; its own open file, so that nobody else's descriptor changes.
+    int frameDescriptor = -1;
+    std::string unsent;
     volatile sig_atomic_t restored = 0;
     std::string cursorStyleReset;  // what gives the terminal its own cursor back
     bool bracketedPaste = false;   // asked of the terminal while zerak reads keys
 };
 
 HostTerminal host;
+
+// The size --screen asked for; 0 when the console follows the terminal.
+int pinnedRows = 0, pinnedColumns = 0;
+
+int clampedTo(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// The console's size on a terminal of the given size: the pinned one, or the
+// terminal's within the bounds (a terminal too small then gets the notice).
+void consoleSizeFor(int terminalRows, int terminalColumns, int& rows, int& columns) {
+    if (pinnedRows > 0) {
+        rows = pinnedRows;
+        columns = pinnedColumns;
+        return;
+    }
+    rows = clampedTo(terminalRows, minimumScreenRows, maximumScreenRows);
+    columns = clampedTo(terminalColumns, minimumScreenColumns, maximumScreenColumns);
+}
 
 const char bracketedPasteOn[] = "\033[?2004h";
 const char bracketedPasteOff[] = "\033[?2004l";
@@ -114,7 +140,41 @@ bool setRawMode() {
 
 }  // namespace
 
+void sendFrameWithoutWaiting(const std::string& bytes) {
+    if (host.frameDescriptor < 0) {
+        sendToTerminal(bytes);
+        return;
+    }
+    host.unsent += bytes;
+    sendUnsentOutput();
+}
+
+bool terminalHasUnsentOutput() { return !host.unsent.empty(); }
+
+int unsentOutputDescriptor() { return host.unsent.empty() ? -1 : host.frameDescriptor; }
+
+bool sendUnsentOutput() {
+    size_t sent = 0;
+    while (sent < host.unsent.size()) {
+        ssize_t n = write(host.frameDescriptor, host.unsent.data() + sent, host.unsent.size() - sent);
+        if (n > 0) sent += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) break;
+        else {
+            sent = host.unsent.size();  // the terminal is gone; nothing more to show
+            break;
+        }
+    }
+    host.unsent.erase(0, sent);
+    return host.unsent.empty();
+}
+
 void sendToTerminal(const std::string& out) {
+    // What a flood's frame left comes first, in order.
+    while (!sendUnsentOutput()) {
+        struct pollfd writable = {host.frameDescriptor, POLLOUT, 0};
+        poll(&writable, 1, -1);
+    }
     size_t sent = 0;
     while (sent < out.size()) {
         ssize_t n = write(host.outputDescriptor, out.data() + sent, out.size() - sent);
@@ -131,6 +191,11 @@ void sendToTerminal(const std::string& out) {
     }
 }
 
+void pinScreenSize(int rows, int columns) {
+    pinnedRows = rows;
+    pinnedColumns = columns;
+}
+
 bool openTerminal(TerminalKind kind) {
     host.kind = kind;
     renderer.guest = kind == TerminalKind::Guest;
@@ -144,16 +209,17 @@ bool openTerminal(TerminalKind kind) {
     }
     if (!readCapabilities(program)) return false;
     int rows = 0, columns = 0;
-    if (kind == TerminalKind::Host &&
-        (!readTerminalSize(rows, columns) || rows < screenRows || columns < screenColumns)) {
-        std::fprintf(stderr, "%s: the terminal is %dx%d; it must be at least %dx%d\n", program,
-                     columns, rows, screenColumns, screenRows);
+    bool sized = readTerminalSize(rows, columns);
+    int consoleRows = 25, consoleColumns = 80;
+    if (sized || kind == TerminalKind::Host) consoleSizeFor(rows, columns, consoleRows, consoleColumns);
+    setModelSize(consoleRows, consoleColumns);
+    if (kind == TerminalKind::Host && (!sized || rows < screenRows || columns < screenColumns)) {
+        std::fprintf(stderr, "%s\n", tooSmallNotice(program, rows, columns).c_str());
         return false;
     }
-    if (kind == TerminalKind::Host) {
-        renderer.rows = rows;
-        renderer.columns = columns;
-    }
+    // A guest draws where it is told; the terminal clips what does not fit.
+    renderer.rows = kind == TerminalKind::Host ? rows : screenRows;
+    renderer.columns = kind == TerminalKind::Host ? columns : screenColumns;
     std::setlocale(LC_CTYPE, "");
     renderer.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (!setRawMode()) {
@@ -161,6 +227,8 @@ bool openTerminal(TerminalKind kind) {
         return false;
     }
     if (kind == TerminalKind::Host) {
+        const char* name = ttyname(host.outputDescriptor);
+        if (name) host.frameDescriptor = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         // What the terminal showed goes to its scrollback rather than being erased.
         std::string out;
         out += "\033[0m\033[r";
@@ -185,16 +253,40 @@ void setHostBracketedPaste(bool on) {
     else sendToTerminal(bracketedPasteOff);
 }
 
-void handleTerminalResize() {
-    if (host.kind != TerminalKind::Host) return;
+namespace {
+
+// Takes the terminal's size, and the console's from it (the cells, a running
+// command's emulation and pseudo-terminal); false when it had not changed.
+bool takeTerminalSize() {
     int rows = 0, columns = 0;
-    if (!readTerminalSize(rows, columns)) return;
-    if (rows == renderer.rows && columns == renderer.columns) return;
+    if (!readTerminalSize(rows, columns)) return false;
+    if (rows == renderer.rows && columns == renderer.columns) return false;
     renderer.rows = rows;
     renderer.columns = columns;
-    renderer.out += "\033[0m\033[r\033[H\033[2J";
+    int consoleRows = 0, consoleColumns = 0;
+    consoleSizeFor(rows, columns, consoleRows, consoleColumns);
+    if (consoleRows != screenRows || consoleColumns != screenColumns) {
+        int oldRows = screenRows, oldColumns = screenColumns;
+        resizeModel(consoleRows, consoleColumns);
+        resizeEmulation(oldRows, oldColumns);
+        resizeCommandTerminals();
+    }
+    return true;
+}
+
+// Every cell sent afresh: on a clean screen, or as the too-small notice.
+void repaintWholeScreen() {
+    if (renderer.rows >= screenRows && renderer.columns >= screenColumns)
+        renderer.out += "\033[0m\033[r\033[H\033[2J";
     forgetShownScreen();
     renderToTerminal();
+}
+
+}  // namespace
+
+void handleTerminalResize() {
+    if (host.kind != TerminalKind::Host) return;
+    if (takeTerminalSize()) repaintWholeScreen();
 }
 
 void takeTerminalBack() {
@@ -205,16 +297,15 @@ void takeTerminalBack() {
     // the screen: raw modes again, and every cell, colour and the cursor's look
     // sent afresh (at the size the terminal has now).
     applyRawMode();
-    int rows = 0, columns = 0;
-    if (host.kind == TerminalKind::Host && readTerminalSize(rows, columns)) {
-        renderer.rows = rows;
-        renderer.columns = columns;
+    if (host.kind != TerminalKind::Host) {
+        forgetShownScreen();
+        renderToTerminal();
+        return;
     }
-    if (host.kind == TerminalKind::Host) renderer.out += "\033[0m\033[r\033[H\033[2J";
+    takeTerminalSize();
     // The shell in between turned bracketed paste off; zerak's keys want it back.
     if (host.bracketedPaste) renderer.out += bracketedPasteOn;
-    forgetShownScreen();
-    renderToTerminal();
+    repaintWholeScreen();
 }
 
 void ringTerminalBell() {

@@ -1,0 +1,269 @@
+"""End-to-end: zerak at the terminal's size. The layout at 80x24, 100x30,
+132x43 and 40x10; what commands see of the size; resizes at the prompt,
+inside a line being edited, at a pause and while a command (vim among them)
+runs; the notice below 40x10 and the repaint after it; --screen in a larger
+terminal; the terminal's scrollback after a flood; a folder too long for the
+status line."""
+
+import os
+import re
+import time
+import unittest
+
+from harness import BIN_DIR, Session, attribute, main, process_descendants
+
+BLACK_ON_GREY = attribute(0, 7)
+PROMPT = "\u2550\u2550> "
+STATUS = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \u2551 ")
+SIZES = [(80, 24), (100, 30), (132, 43), (40, 10)]
+
+
+def wait_for_no_command(zerak, timeout=20.0):
+    """Waits until zerak's command, and the status line's "cd" after it, have ended."""
+    deadline = time.time() + timeout
+    quiet = 0
+    while quiet < 5:
+        if time.time() > deadline:
+            raise AssertionError("zerak's command did not end")
+        quiet = quiet + 1 if not process_descendants(zerak) else 0
+        time.sleep(0.03)
+
+
+def wait_for_process(zerak, name, timeout=10.0):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if any(n == name for _, n in process_descendants(zerak)):
+            return
+        time.sleep(0.02)
+    raise AssertionError("no %s below zerak" % name)
+
+
+class GeometryTest(unittest.TestCase):
+    def session(self, width, height, **options):
+        s = Session(width=width, height=height, whole_pane=True, **options)
+        self.addCleanup(s.close)
+        return s
+
+    def assertLayout(self, screen, width, height):
+        """The prompt bar across the bottom row, the status line above it."""
+        where = screen.dump()
+        self.assertEqual((screen.width, screen.height), (width, height))
+        self.assertTrue(screen.text(height).startswith(PROMPT), where)
+        self.assertEqual(set(screen.attributes(height)), {BLACK_ON_GREY}, where)
+        self.assertRegex(screen.text(height - 1), STATUS, where)
+
+    def run_line(self, s, zerak, line):
+        s.line(line)
+        wait_for_no_command(zerak)
+        return s.wait_for_prompt()
+
+    def test_each_size_is_the_whole_terminal(self):
+        for width, height in SIZES:
+            with self.subTest(size="%dx%d" % (width, height)):
+                s = self.session(width, height, env={"COLUMNS": "200", "LINES": "60"})
+                screen = s.wait_for_prompt()
+                zerak = s.program_pid()
+                self.assertLayout(screen, width, height)
+                # The banner is cut at the right edge, never wrapped (on 10
+                # rows its top has scrolled away).
+                help_row = height - 4
+                self.assertEqual(screen.text(help_row).rstrip(), "Type HELP [ENTER] for help.", screen.dump())
+                bottom = help_row - 2
+                self.assertEqual(screen.text(bottom).rstrip()[16:17], "\u2559", screen.dump())
+                self.assertEqual(screen.text(bottom - 1)[:17], " " * 16 + "\u2551", screen.dump())
+                if width < 80:
+                    self.assertEqual(screen.text(bottom), " " * 16 + "\u2559" + "\u2500" * (width - 17))
+                else:
+                    self.assertEqual(screen.text(bottom).rstrip()[-1], "\u2518", screen.dump())
+                # Commands see the terminal's size, and no COLUMNS or LINES from outside.
+                screen = self.run_line(s, zerak, "stty size; tput cols")
+                self.assertEqual(screen.text(height - 3).rstrip(), "%d %d" % (height, width), screen.dump())
+                self.assertEqual(screen.text(height - 2).rstrip(), str(width), screen.dump())
+                screen = self.run_line(s, zerak, "echo ${COLUMNS-no}${LINES-ne}")
+                self.assertEqual(screen.text(height - 2).rstrip(), "none", screen.dump())
+                self.assertLayout(screen, width, height)
+                # The field is W-10 characters: the last typed keys are refused
+                # and the cursor stays on the screen.
+                s.type("x" * (width - 8))
+                screen = s.wait_for_text("x" * (width - 10), row=height)
+                time.sleep(0.2)
+                screen = s.screen()
+                self.assertEqual(screen.text(height), PROMPT + "x" * (width - 10) + " " * 6, screen.dump())
+                self.assertEqual(s.cursor(), (height, width - 6, True))
+                s.keys("Escape", "Escape")
+                # The settings block and zhelp fit too.
+                screen = self.run_line(s, zerak, "/s")
+                self.assertEqual(screen.text(height - 4).rstrip(), "  Screen Color - 7  0", screen.dump())
+                s.line("help")
+                screen = s.wait_for_text("PRESS ENTER TO CONTINUE")
+                lines = [screen.text(r).rstrip() for r in range(1, height)]
+                self.assertTrue(all(len(line) <= width for line in lines))
+                for _ in range(3):
+                    s.keys("Enter")
+                    time.sleep(0.2)
+                wait_for_no_command(zerak)
+                screen = s.wait_for_prompt()
+                self.assertLayout(screen, width, height)
+                if width < 66:
+                    # The widest help line wrapped between words.
+                    text = " ".join(screen.text(r).strip() for r in range(1, height))
+                    self.assertIn("exits Zerak", text)
+                s.line("/x")
+                self.assertEqual(s.exit_status(), 0)
+                s.close()
+
+    def test_resizes_at_the_prompt_and_inside_a_line(self):
+        s = self.session(80, 25)
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        self.run_line(s, zerak, "echo marker")
+        s.type("echo " + "abcdefghij" * 5)
+        s.wait_for_text("abcdefghij" * 5, row=25)
+        for width, height in [(100, 30), (40, 10), (132, 43), (80, 24)]:
+            s.resize(width, height)
+            screen = s.wait_for(lambda sc: sc.text(height).startswith(PROMPT), what="the prompt bar")
+            where = screen.dump()
+            self.assertLayout(screen, width, height)
+            # The newest output right above the status line, rows in order.
+            self.assertEqual(screen.text(height - 2).rstrip(), "marker", where)
+            self.assertEqual(screen.text(height - 3).rstrip(), "echo marker", where)
+            # The text keeps its characters; the visible part ends at the cursor.
+            row, column, shown = s.cursor()
+            self.assertEqual(row, height, where)
+            self.assertTrue(shown, where)
+            visible = screen.text(height)[4:column - 1]
+            self.assertTrue(("echo " + "abcdefghij" * 5).endswith(visible), where)
+        s.type("K")
+        screen = self.run_line(s, zerak, "")
+        self.assertEqual(screen.text(22).rstrip(), "abcdefghij" * 5 + "K", screen.dump())
+
+    def test_a_pause_survives_a_resize(self):
+        s = self.session(80, 25)
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        s.line("echo one;")
+        s.line("echo two")
+        s.wait_for_text("* PRESS ANY KEY *")
+        s.resize(100, 30)
+        screen = s.wait_for_text("* PRESS ANY KEY *", row=28)
+        self.assertEqual(screen.text(29).rstrip(), "", screen.dump())
+        time.sleep(0.3)
+        self.assertNotIn("two", "".join(s.screen().text(r) for r in range(1, 31)).replace("echo two", ""))
+        s.keys("Enter")
+        wait_for_no_command(zerak)
+        screen = s.wait_for_prompt()
+        self.assertEqual(screen.text(28).rstrip(), "two", screen.dump())
+        self.assertEqual(screen.text(27).rstrip(), "echo two", screen.dump())
+
+    def test_a_running_command_gets_the_new_size(self):
+        s = self.session(80, 25)
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        s.line("stty size; read x; stty size; tput cols")
+        s.wait_for_text("25 80")
+        wait_for_process(zerak, "sh")
+        s.resize(100, 30)
+        time.sleep(0.3)
+        s.keys("Enter")
+        wait_for_no_command(zerak)
+        screen = s.wait_for_prompt()
+        self.assertEqual(screen.text(27).rstrip(), "30 100", screen.dump())
+        self.assertEqual(screen.text(28).rstrip(), "100", screen.dump())
+
+    def test_vim_redraws_for_the_new_size(self):
+        s = self.session(80, 25)
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        with open(os.path.join(s.cwd, "f.txt"), "w") as f:
+            f.write("".join("line %d\n" % n for n in range(1, 200)))
+        s.line("vim -u NONE -i NONE -N f.txt")
+        s.wait_for_text("line 24", row=24)
+        s.resize(100, 40)
+        screen = s.wait_for_text("line 39", row=39)
+        self.assertEqual(screen.text(1).rstrip(), "line 1", screen.dump())
+        s.resize(60, 15)
+        screen = s.wait_for(lambda sc: sc.text(14).rstrip() == "line 14" and sc.height == 15,
+                            what="vim at 60x15")
+        s.type(":q\r")
+        wait_for_no_command(zerak)
+        screen = s.wait_for_prompt()
+        self.assertLayout(screen, 60, 15)
+
+    def test_too_small_a_terminal_shows_a_notice_and_loses_no_key(self):
+        s = self.session(80, 25)
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        s.resize(30, 8)
+        screen = s.wait_for_text("needs at least 40x10")
+        self.assertEqual([r for r in range(1, 9) if screen.text(r).strip()], [1], screen.dump())
+        s.type("echo typed while small")
+        s.keys("Enter")
+        wait_for_no_command(zerak)
+        s.resize(80, 25)
+        screen = s.wait_for_prompt()
+        self.assertLayout(screen, 80, 25)
+        self.assertEqual(screen.text(23).rstrip(), "typed while small", screen.dump())
+        self.assertNotIn("at least", "".join(screen.text(r) for r in range(1, 26)))
+
+    def test_a_pinned_screen_in_a_larger_terminal(self):
+        s = Session(width=120, height=40, command=[os.path.join(BIN_DIR, "zerak"), "--screen", "80x25"])
+        self.addCleanup(s.close)
+        screen = s.wait_for_prompt()
+        self.assertEqual(screen.text(21), "Type HELP [ENTER] for help.".ljust(80))
+        s.line("stty size")
+        screen = s.wait_for_text("25 80", row=23)
+        lines = s.full_text()
+        for row, text in enumerate(lines[:40], 1):
+            self.assertEqual(text[80:].strip(), "", "row %d beyond column 80" % row)
+            if row > 25:
+                self.assertEqual(text.strip(), "", "row %d below the console" % row)
+        # Shrunk below the pinned size: the notice; grown again: the console.
+        s.resize(70, 20)
+        s.wait_for(lambda sc: "at least 80x25" in sc.text(1), what="the notice")
+        s.resize(120, 40)
+        s.wait_for_prompt()
+
+    def test_the_scrollback_gets_every_line_of_a_flood(self):
+        for width, height in [(80, 25), (100, 30)]:
+            with self.subTest(size="%dx%d" % (width, height)):
+                s = self.session(width, height)
+                s.wait_for_prompt()
+                zerak = s.program_pid()
+                self.run_line(s, zerak, "seq 1000 1100")
+                history = [line.rstrip() for line in s.history()]
+                screen = [line.rstrip() for line in s.full_text()[:height]]
+                numbers = [line for line in history + screen if re.fullmatch(r"1\d\d\d", line)]
+                self.assertEqual(numbers, [str(n) for n in range(1000, 1101)], history)
+                # A flood: every line in order, none left out between frames,
+                # as far back as tmux keeps them (2000 lines).
+                self.run_line(s, zerak, "seq 1 30000")
+                lines = [line.rstrip() for line in s.history() + s.full_text()[:height]]
+                numbers = [int(line) for line in lines if re.fullmatch(r"\d+", line)]
+                self.assertGreater(len(numbers), 1900)
+                self.assertEqual(numbers, list(range(30001 - len(numbers), 30001)))
+                s.close()
+
+    def test_a_long_folder_stays_on_its_row(self):
+        for width in (80, 40):
+            with self.subTest(width=width):
+                s = self.session(width, 25)
+                s.wait_for_prompt()
+                zerak = s.program_pid()
+                os.makedirs(os.path.join(s.cwd, "long_folder_name_one", "long_folder_name_two", "three"))
+                for step in ("long_folder_name_one", "long_folder_name_two", "three"):
+                    screen = self.run_line(s, zerak, "cd " + step)
+                status = screen.text(24)
+                self.assertRegex(status, STATUS, screen.dump())
+                self.assertTrue(status.rstrip().endswith("_two/three"), screen.dump())
+                self.assertEqual(status[22:25], "...", screen.dump())
+                # The rows above are the command's own, not a wrapped folder.
+                self.assertEqual(screen.text(23).rstrip(), "", screen.dump())
+                self.assertEqual(screen.text(22).rstrip(), "cd three", screen.dump())
+                # The clock ticks over the date only.
+                time.sleep(1.2)
+                self.assertTrue(s.screen().text(24).rstrip().endswith("_two/three"))
+                s.close()
+
+
+if __name__ == "__main__":
+    main()
