@@ -185,6 +185,9 @@ void modelKey(int code) {
         if (line.position <= length) line.text.erase(line.position - 1, 1);
         else ++model.beeps;
         return;
+    case 255 + 255:  // a typed character the screen cannot hold: refused
+        ++model.beeps;
+        return;
     default:
         return;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/keys/key_decoder.h"
+#include "console/keys/pc_keys.h"
 
 namespace {
 
@@ -31,7 +32,11 @@ namespace {
 void checkKey(const std::string& key) {
     bool character = key.size() == 1 && key[0] != '\0';
     bool extended = key.size() == 2 && key[0] == '\0';
-    if (!character && !extended) fail("a key text that is neither a character nor 0 + scan code", key);
+    // A character outside CP437: 0, the refused key's code and its 1-4 bytes.
+    bool refused = key.size() >= 3 && key.size() <= 6 && key[0] == '\0' &&
+                   static_cast<unsigned char>(key[1]) == refusedKeyScanCode;
+    if (!character && !extended && !refused)
+        fail("a key text that is neither a character, 0 + scan code nor a refused character", key);
 }
 
 void checkQueue(const KeyDecoder& decoder) {
