@@ -38,6 +38,12 @@ constexpr int readerCheckLongestMilliseconds = 200;
 // comes late: a writer made to wait costs more than the reads saved.
 constexpr size_t floodBytesPerFrame = 16384;
 constexpr long long floodRestMicroseconds = 300;
+// What a command writes in answer to a key (a pager's next page) is drawn as
+// soon as its output rests this long, rather than a frame after the last
+// frame: a pager that pages as fast as it is asked would otherwise show a page
+// a frame. Only within a frame of keys written and short of a flood's bytes,
+// so floods are still drawn a frame at a time.
+constexpr long long answerRestMicroseconds = 250;
 
 struct CommandRun {
     CommandTerminal terminal;
@@ -68,6 +74,8 @@ struct CommandRun {
     bool frameDue = false;
     long long lastFrame = 0;
     size_t bytesThisFrame = 0;
+    long long answersUntil = 0;   // monotonic milliseconds: a frame after keys went
+    long long drawAnswerAt = 0;   // monotonic microseconds, 0: no answer waits
     long long restUntil = 0;  // monotonic microseconds
 };
 
@@ -169,6 +177,10 @@ long long nextWait(const CommandRun& run, bool& resting) {
     if (run.frameDue) {
         long long left = (run.lastFrame + frameMilliseconds - monotonicMilliseconds()) * 1000;
         wait = left > 0 ? left : 0;
+        if (run.drawAnswerAt > 0) {
+            long long answerLeft = run.drawAnswerAt - monotonicMicroseconds();
+            if (answerLeft < wait) wait = answerLeft > 0 ? answerLeft : 0;
+        }
     }
     if (keysAreHeld(run)) {
         long long left = (run.nextReaderCheck - monotonicMilliseconds()) * 1000;
@@ -256,6 +268,9 @@ void readCommandOutput(CommandRun& run) {
         caughtUp = n < 2048;
     }
     if (run.bytesThisFrame >= floodBytesPerFrame) run.restUntil = monotonicMicroseconds() + floodRestMicroseconds;
+    bool answering = monotonicMilliseconds() < run.answersUntil && run.bytesThisFrame < floodBytesPerFrame;
+    if (!answering) run.drawAnswerAt = 0;
+    else if (caughtUp) run.drawAnswerAt = monotonicMicroseconds() + answerRestMicroseconds;
     bool takesPaste = commandAsksForBracketedPaste();
     if (takesPaste != run.commandTakesPaste) {
         run.commandTakesPaste = takesPaste;
@@ -295,7 +310,10 @@ void writeToCommand(CommandRun& run) {
         if (!whole) break;
         run.keysToSend.pop_front();
     }
-    if (wrote) run.lastKeysWritten = monotonicMilliseconds();
+    if (wrote) {
+        run.lastKeysWritten = monotonicMilliseconds();
+        run.answersUntil = run.lastKeysWritten + frameMilliseconds;
+    }
 }
 
 // A child that ends or stops signals through the pipe; only then is it asked.
@@ -308,12 +326,15 @@ void checkChild(CommandRun& run) {
 }
 
 void drawFrameIfDue(CommandRun& run) {
-    if (run.frameDue && (run.exited || monotonicMilliseconds() - run.lastFrame >= frameMilliseconds)) {
-        renderToTerminal();
-        run.lastFrame = monotonicMilliseconds();
-        run.frameDue = false;
-        run.bytesThisFrame = 0;
-    }
+    if (!run.frameDue) return;
+    bool onTime = monotonicMilliseconds() - run.lastFrame >= frameMilliseconds;
+    bool answerRested = run.drawAnswerAt > 0 && monotonicMicroseconds() >= run.drawAnswerAt;
+    if (!onTime && !run.exited && !answerRested) return;
+    renderToTerminal();
+    run.lastFrame = monotonicMilliseconds();
+    run.frameDue = false;
+    run.drawAnswerAt = 0;
+    run.bytesThisFrame = 0;
 }
 
 void finishCommand(CommandRun& run) {
