@@ -100,6 +100,9 @@ void startCommand(CommandRun& run, const std::string& interpreter, const Text& l
     runningCommandGroup = run.child;
     close(run.terminal.reportWrite);
     run.terminal.reportWrite = -1;
+    // The console as it stands, drawn while the command starts rather than
+    // before: it is the first thing the terminal shows of the run either way.
+    renderToTerminal();
     // While the command starts: the last command's terminal is closed, and
     // the next one's opened.
     closeRetiredCommandTerminal();
