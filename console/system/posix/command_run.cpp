@@ -41,8 +41,9 @@ constexpr long long floodRestMicroseconds = 300;
 // What a command writes in answer to a key (a pager's next page) is drawn as
 // soon as its output rests this long, rather than a frame after the last
 // frame: a pager that pages as fast as it is asked would otherwise show a page
-// a frame. Only within a frame of keys written and short of a flood's bytes,
-// so floods are still drawn a frame at a time.
+// a frame. Only within a frame of keys written, short of a flood's bytes, and
+// once for the keys: floods, and output that keeps coming while keys are
+// typed, are still drawn a frame at a time.
 constexpr long long answerRestMicroseconds = 250;
 
 struct CommandRun {
@@ -336,6 +337,7 @@ void drawFrameIfDue(CommandRun& run) {
     renderToTerminal();
     run.lastFrame = monotonicMilliseconds();
     run.frameDue = false;
+    if (answerRested) run.answersUntil = 0;
     run.drawAnswerAt = 0;
     run.bytesThisFrame = 0;
 }
