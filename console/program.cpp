@@ -57,7 +57,7 @@ void runCommand(const Text& commandLine) {
     screen.wrapPending = false;
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;
-    renderToTerminal();
+    // Drawn once the command is on its way (runInterpreter), not before it.
 
     int rowsBefore = screenRows;
     runInterpreter(interpreter, line, commandLine.empty());

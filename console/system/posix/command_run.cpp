@@ -44,6 +44,13 @@ constexpr size_t floodBacklogCells = 65536;
 
 bool scrollbackBacklogFull() { return screen.scrolledOff.cells.size() > floodBacklogCells; }
 constexpr long long floodRestMicroseconds = 300;
+// What a command writes in answer to a key (a pager's next page) is drawn as
+// soon as its output rests this long, rather than a frame after the last
+// frame: a pager that pages as fast as it is asked would otherwise show a page
+// a frame. Only within a frame of keys written, short of a flood's bytes, and
+// once for the keys: floods, and output that keeps coming while keys are
+// typed, are still drawn a frame at a time.
+constexpr long long answerRestMicroseconds = 250;
 
 struct CommandRun {
     CommandTerminal terminal;
@@ -74,6 +81,8 @@ struct CommandRun {
     bool frameDue = false;
     long long lastFrame = 0;
     size_t bytesThisFrame = 0;
+    long long answersUntil = 0;   // monotonic milliseconds: a frame after keys went
+    long long drawAnswerAt = 0;   // monotonic microseconds, 0: no answer waits
     long long restUntil = 0;  // monotonic microseconds
     bool terminalWritable = false;  // the terminal takes more of a frame that waits
 };
@@ -99,6 +108,9 @@ void startCommand(CommandRun& run, const std::string& interpreter, const Text& l
     runningCommandGroup = run.child;
     close(run.terminal.reportWrite);
     run.terminal.reportWrite = -1;
+    // The console as it stands, drawn while the command starts rather than
+    // before: it is the first thing the terminal shows of the run either way.
+    renderToTerminal();
     // While the command starts: the last command's terminal is closed, and
     // the next one's opened.
     closeRetiredCommandTerminal();
@@ -176,6 +188,10 @@ long long nextWait(const CommandRun& run, bool& resting) {
     if (run.frameDue && !terminalHasUnsentOutput()) {  // else the terminal's readiness wakes the loop
         long long left = (run.lastFrame + frameMilliseconds - monotonicMilliseconds()) * 1000;
         wait = left > 0 && !scrollbackBacklogFull() ? left : 0;
+        if (run.drawAnswerAt > 0) {
+            long long answerLeft = run.drawAnswerAt - monotonicMicroseconds();
+            if (answerLeft < wait) wait = answerLeft > 0 ? answerLeft : 0;
+        }
     }
     if (keysAreHeld(run)) {
         long long left = (run.nextReaderCheck - monotonicMilliseconds()) * 1000;
@@ -263,6 +279,9 @@ void readCommandOutput(CommandRun& run) {
         caughtUp = n < 2048;
     }
     if (run.bytesThisFrame >= floodBytesPerFrame) run.restUntil = monotonicMicroseconds() + floodRestMicroseconds;
+    bool answering = monotonicMilliseconds() < run.answersUntil && run.bytesThisFrame < floodBytesPerFrame;
+    if (!answering) run.drawAnswerAt = 0;
+    else if (caughtUp) run.drawAnswerAt = monotonicMicroseconds() + answerRestMicroseconds;
     bool takesPaste = commandAsksForBracketedPaste();
     if (takesPaste != run.commandTakesPaste) {
         run.commandTakesPaste = takesPaste;
@@ -302,7 +321,10 @@ void writeToCommand(CommandRun& run) {
         if (!whole) break;
         run.keysToSend.pop_front();
     }
-    if (wrote) run.lastKeysWritten = monotonicMilliseconds();
+    if (wrote) {
+        run.lastKeysWritten = monotonicMilliseconds();
+        run.answersUntil = run.lastKeysWritten + frameMilliseconds;
+    }
 }
 
 // A child that ends or stops signals through the pipe; only then is it asked.
@@ -318,15 +340,18 @@ void checkChild(CommandRun& run) {
 // gathers everything that comes meanwhile.
 void drawFrameIfDue(CommandRun& run) {
     if (terminalHasUnsentOutput() && (!run.terminalWritable || !sendUnsentOutput()) && !run.exited) return;
-    if (run.frameDue && (run.exited || scrollbackBacklogFull() ||
-                         monotonicMilliseconds() - run.lastFrame >= frameMilliseconds)) {
-        renderFrame();
-        sendFrameWithoutWaiting(renderer.out);
-        renderer.out.clear();
-        run.lastFrame = monotonicMilliseconds();
-        run.frameDue = false;
-        run.bytesThisFrame = 0;
-    }
+    if (!run.frameDue) return;
+    bool onTime = monotonicMilliseconds() - run.lastFrame >= frameMilliseconds;
+    bool answerRested = run.drawAnswerAt > 0 && monotonicMicroseconds() >= run.drawAnswerAt;
+    if (!onTime && !run.exited && !answerRested && !scrollbackBacklogFull()) return;
+    renderFrame();
+    sendFrameWithoutWaiting(renderer.out);
+    renderer.out.clear();
+    run.lastFrame = monotonicMilliseconds();
+    run.frameDue = false;
+    if (answerRested) run.answersUntil = 0;
+    run.drawAnswerAt = 0;
+    run.bytesThisFrame = 0;
 }
 
 void finishCommand(CommandRun& run) {
