@@ -597,6 +597,17 @@ def process_descendants(pid):
     return found
 
 
+def wait_for_no_command(zerak, timeout=PATIENCE):
+    """Waits until zerak's command, and the "cd" of the status line after it, have ended."""
+    deadline = time.time() + timeout
+    quiet = 0
+    while quiet < 5:
+        if time.time() > deadline:
+            raise AssertionError("zerak's command did not end")
+        quiet = quiet + 1 if not process_descendants(zerak) else 0
+        time.sleep(0.03)
+
+
 def process_alive(pid):
     """True while pid exists and is not a zombie."""
     try:
@@ -728,3 +739,11 @@ class ZerakTestCase(unittest.TestCase):
         session = self.session(log_commands=True, **options)
         session.wait_for_prompt()
         return session
+
+    def assertEndedWithError(self, s, number):
+        """zerak ended with "Error <number>" on its screen and the terminal's modes back."""
+        self.assertEqual(s.exit_status(), number)
+        screen = s.screen()
+        texts = [screen.text(r).strip() for r in range(1, screen.height + 1)]
+        self.assertTrue(any(t.startswith("Error %d" % number) for t in texts), "\n".join(texts))
+        self.assertTrue(s.modes_restored())

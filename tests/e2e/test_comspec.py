@@ -7,14 +7,11 @@ import os
 import shutil
 import stat
 import tempfile
-import unittest
 
-from harness import BIN_DIR, Session, main
-
-PROMPT = "\u2550\u2550> "
+from harness import BIN_DIR, PROMPT, Session, ZerakTestCase, main
 
 
-class ComspecTest(unittest.TestCase):
+class ComspecTest(ZerakTestCase):
     def folder(self):
         folder = os.path.realpath(tempfile.mkdtemp(prefix="zerak-comspec-"))
         self.addCleanup(shutil.rmtree, folder, True)
@@ -72,11 +69,7 @@ class ComspecTest(unittest.TestCase):
             with self.subTest(name):
                 s = Session(record_modes=True, env={"COMSPEC": comspec, "PATH": path}, cwd=top)
                 try:
-                    self.assertEqual(s.exit_status(), number)
-                    screen = s.screen()
-                    texts = [screen.text(r).strip() for r in range(1, 26)]
-                    self.assertTrue(any(t.startswith("Error %d" % number) for t in texts), "\n".join(texts))
-                    self.assertTrue(s.modes_restored())
+                    self.assertEndedWithError(s, number)
                 finally:
                     s.close()
 

@@ -10,7 +10,7 @@ import time
 
 from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, DATE_AND_TIME, PATIENCE, PROMPT, STATUS, Session,
                      ZerakTestCase, hold, main, make_temporary_folder, process_alive, process_descendants,
-                     process_state, remove_temporary_folder)
+                     process_state, remove_temporary_folder, wait_for_no_command)
 # The clock alone: the key reader keeps it current on row 24 also when that
 # row holds no status line (after an abandoned entry).
 CLOCK = re.compile(r"^%s( \u2551 .*| {61})$" % DATE_AND_TIME)
@@ -479,17 +479,6 @@ def wait_for_stop(zerak, timeout=PATIENCE):
             return processes
         time.sleep(0.02)
     raise AssertionError("nothing stopped below zerak")
-
-
-def wait_for_no_command(zerak, timeout=PATIENCE):
-    """Waits until zerak's command, and the "cd" of the status line after it, have ended."""
-    deadline = time.time() + timeout
-    quiet = 0
-    while quiet < 5:
-        if time.time() > deadline:
-            raise AssertionError("zerak's command did not end")
-        quiet = quiet + 1 if not process_descendants(zerak) else 0
-        time.sleep(0.03)
 
 
 def end_processes(pids):

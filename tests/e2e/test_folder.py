@@ -4,16 +4,12 @@ folder removed under zerak, the status line's view of odd names, and the
 descriptors commands see."""
 
 import os
-import re
 import shutil
 import tempfile
 import time
 import unittest
 
-from harness import Session, main, process_descendants
-
-PROMPT = "\u2550\u2550> "
-STATUS = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \u2551 (.*?) *$")
+from harness import PROMPT, STATUS, PATIENCE, Session, main, process_descendants
 
 
 def folder_of(pid):
@@ -32,7 +28,7 @@ class FolderTest(unittest.TestCase):
         self.assertIsNotNone(match, screen.dump())
         return match.group(1)
 
-    def wait_for_folder(self, pid, folder, timeout=10.0):
+    def wait_for_folder(self, pid, folder, timeout=PATIENCE):
         deadline = time.time() + timeout
         while folder_of(pid) != folder:
             if time.time() > deadline:

@@ -10,26 +10,13 @@ import re
 import time
 import unittest
 
-from harness import BIN_DIR, Session, attribute, main, process_descendants
+from harness import (BIN_DIR, BLACK_ON_GREY, PATIENCE, PROMPT, STATUS, Session, main, process_descendants,
+                     wait_for_no_command)
 
-BLACK_ON_GREY = attribute(0, 7)
-PROMPT = "\u2550\u2550> "
-STATUS = re.compile(r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \u2551 ")
 SIZES = [(80, 24), (100, 30), (132, 43), (40, 10)]
 
 
-def wait_for_no_command(zerak, timeout=20.0):
-    """Waits until zerak's command, and the status line's "cd" after it, have ended."""
-    deadline = time.time() + timeout
-    quiet = 0
-    while quiet < 5:
-        if time.time() > deadline:
-            raise AssertionError("zerak's command did not end")
-        quiet = quiet + 1 if not process_descendants(zerak) else 0
-        time.sleep(0.03)
-
-
-def wait_for_process(zerak, name, timeout=10.0):
+def wait_for_process(zerak, name, timeout=PATIENCE):
     deadline = time.time() + timeout
     while time.time() < deadline:
         if any(n == name for _, n in process_descendants(zerak)):

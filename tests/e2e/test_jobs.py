@@ -8,7 +8,7 @@ import signal
 import time
 import unittest
 
-from harness import Session, main, process_alive
+from harness import PATIENCE, Session, main, process_alive
 
 # The jobs, and whether each outlives zerak's end.
 # (Each sleeps a time of its own, so that its pid is found by its arguments:
@@ -20,7 +20,7 @@ JOBS = [
 ]
 
 
-def wait_until(condition, timeout=20.0):
+def wait_until(condition, timeout=PATIENCE):
     deadline = time.time() + timeout
     while not condition():
         if time.time() > deadline:

@@ -6,9 +6,8 @@ import os
 import time
 import unittest
 
-from harness import RawTerminal, Session, main, process_descendants
+from harness import PROMPT, PATIENCE, RawTerminal, Session, main, process_descendants
 
-PROMPT = "\u2550\u2550> "
 ABORTED = "* ABORTED *"
 
 # Asks its terminal for bracketed paste, says "ready", and reads raw until a
@@ -40,7 +39,7 @@ class KeysTest(unittest.TestCase):
         self.addCleanup(session.close)
         return session
 
-    def wait_for_process(self, s, name, timeout=10.0):
+    def wait_for_process(self, s, name, timeout=PATIENCE):
         zerak = s.program_pid()
         deadline = time.time() + timeout
         while not any(command == name for _, command in process_descendants(zerak)):
@@ -48,7 +47,7 @@ class KeysTest(unittest.TestCase):
                 raise AssertionError("no %s under zerak; screen:\n%s" % (name, s.screen().dump()))
             time.sleep(0.02)
 
-    def wait_for_no_process(self, s, name, timeout=10.0):
+    def wait_for_no_process(self, s, name, timeout=PATIENCE):
         zerak = s.program_pid()
         deadline = time.time() + timeout
         while any(command == name for _, command in process_descendants(zerak)):
@@ -56,7 +55,7 @@ class KeysTest(unittest.TestCase):
                 raise AssertionError("%s still runs; screen:\n%s" % (name, s.screen().dump()))
             time.sleep(0.02)
 
-    def wait_for_file(self, path, content, timeout=10.0):
+    def wait_for_file(self, path, content, timeout=PATIENCE):
         deadline = time.time() + timeout
         while True:
             got = None
@@ -162,7 +161,7 @@ class KeysTest(unittest.TestCase):
         s.keys("Enter", "a", "b", "c")
         self.wait_for_process(s, "sleep")
         s.keys("C-c")
-        self.wait_for_no_process(s, "sleep", timeout=5)
+        self.wait_for_no_process(s, "sleep", timeout=PATIENCE)
         # The held keys come back: the key check takes the a.
         screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "bc"), what="the held keys")
         self.assertEqual(screen.text(25), (PROMPT + "bc").ljust(80))

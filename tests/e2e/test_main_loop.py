@@ -9,7 +9,6 @@ from harness import (ABORTED, BLACK_ON_GREY, CLOCK_ON_BLANK, GOODBYE, GREY_ON_BL
                      PROMPT, STATUS, ZerakTestCase, attribute, hold, main)
 
 
-
 class MainLoopTest(ZerakTestCase):
     def run_to_prompt(self, s, line):
         """Runs a one-line entry and waits until zerak is back at the prompt,

@@ -137,11 +137,7 @@ class ShellTest(ZerakTestCase):
             with self.subTest(name):
                 s = Session(record_modes=True, env={"COMSPEC": comspec})
                 try:
-                    self.assertEqual(s.exit_status(), number)
-                    screen = s.screen()
-                    texts = [screen.text(r).strip() for r in range(1, 26)]
-                    self.assertTrue(any(t.startswith("Error %d" % number) for t in texts), "\n".join(texts))
-                    self.assertTrue(s.modes_restored())
+                    self.assertEndedWithError(s, number)
                 finally:
                     s.close()
 

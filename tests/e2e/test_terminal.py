@@ -11,10 +11,9 @@ import signal
 import time
 import unittest
 
-from harness import RawTerminal, Session, attribute, main, process_descendants, process_state
+from harness import (BLACK_ON_GREY, PATIENCE, PROMPT, RawTerminal, Session, main, process_descendants,
+                     process_state)
 
-BLACK_ON_GREY = attribute(0, 7)
-PROMPT = "\u2550\u2550> "
 PROMPT_BYTES = PROMPT.encode()
 CLOCK = re.compile(r"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d")
 INS = b"\x1b[2~"
@@ -49,7 +48,7 @@ class Pty(RawTerminal):
             if writable:
                 data = data[os.write(self.fd, data[:1024]):]
 
-    def wait_for(self, needle, since=0, timeout=20.0):
+    def wait_for(self, needle, since=0, timeout=PATIENCE):
         """Reads until needle (bytes or a compiled pattern) is in the output
         after offset since; where it ends."""
         deadline = time.time() + timeout
@@ -65,7 +64,7 @@ class Pty(RawTerminal):
             if not self.pump(min(left, 0.5)):
                 raise AssertionError("zerak ended before %r; got %r" % (needle, self.output[since:][-600:]))
 
-    def wait_for_bells(self, count, since, timeout=20.0):
+    def wait_for_bells(self, count, since, timeout=PATIENCE):
         deadline = time.time() + timeout
         while self.bells(since) < count:
             if time.time() > deadline:
@@ -76,7 +75,7 @@ class Pty(RawTerminal):
         # zerak shows code 7 as a glyph; the only BEL it sends is the bell.
         return self.output[since:].count(b"\a")
 
-    def exit_status(self, timeout=20.0):
+    def exit_status(self, timeout=PATIENCE):
         """Reads to the end; the exit status."""
         deadline = time.time() + timeout
         while self.pump(0.2):
@@ -94,7 +93,7 @@ def unclocked_rows(screen):
     return [unclocked(screen.text(r)) for r in range(1, 26)]
 
 
-def settled(session, predicate, what, timeout=20.0):
+def settled(session, predicate, what, timeout=PATIENCE):
     """The screen once predicate holds and it no longer changes (the clock
     aside): what a signal arriving now would leave behind."""
     deadline = time.time() + timeout
@@ -128,13 +127,13 @@ class TerminalTest(unittest.TestCase):
         s.wait_for_prompt()
         s.keys("IC")
         s.paste(b"x" * 5000)
-        s.wait_for(lambda sc: sc.text(25) == (PROMPT + "x" * 71).ljust(80), timeout=20,
+        s.wait_for(lambda sc: sc.text(25) == (PROMPT + "x" * 71).ljust(80), timeout=PATIENCE,
                    what="the field full of the paste")
         s.keys("Escape")
-        s.wait_for(lambda sc: sc.text(25) == PROMPT.ljust(80), timeout=20, what="Esc emptying the field")
+        s.wait_for(lambda sc: sc.text(25) == PROMPT.ljust(80), timeout=PATIENCE, what="Esc emptying the field")
         self.assertEqual(s.cursor()[:2], (25, 5))
         s.line("echo after")
-        s.wait_for_prompt(timeout=20)
+        s.wait_for_prompt(timeout=PATIENCE)
         self.assertIn("after".ljust(80), [s.screen().text(r) for r in range(1, 25)])
 
     def test_the_refused_keys_of_a_paste_ring_the_bell_once_not_each(self):
@@ -214,7 +213,7 @@ class TerminalTest(unittest.TestCase):
 
         def repainted(screen):
             return all(unclocked(screen.text(r)) == unclocked(before.text(r)) for r in range(1, 26))
-        s.wait_for(repainted, timeout=20, what="the whole screen as it was")
+        s.wait_for(repainted, timeout=PATIENCE, what="the whole screen as it was")
         # Raw modes again: Left moves the cursor rather than echoing ^[[D.
         s.keys("Left")
         s.type("X")

@@ -6,9 +6,7 @@ as ASCII ones; bright xterm colours stay bright."""
 import os
 import unittest
 
-from harness import Session, attribute, main
-
-GREY_ON_BLACK = attribute(7, 0)
+from harness import GREY_ON_BLACK, Session, attribute, main
 
 
 def script(session, name, text):
