@@ -169,6 +169,14 @@ void resetScreen(std::uint16_t code, std::uint8_t attribute) {
     markAllChanged();
 }
 
+void startOnFullScreen() {
+    resetScreen(' ', 7);
+    screen.row = screenRows;
+    screen.column = 1;
+    screen.cursorVisible = true;
+    screen.shapeStart = screen.shapeStop = defaultShape;
+}
+
 void markAllChanged() {
     for (int row = 0; row < screenRows; ++row) screen.rowChanged[row] = true;
 }

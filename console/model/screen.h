@@ -95,6 +95,9 @@ void resizeModel(int rows, int columns);
 void resizeSavedRows(Cell (*rows)[maximumScreenColumns], int oldRows, int oldColumns, int newRows,
                      int newColumns);
 void resetScreen(std::uint16_t code, std::uint8_t attribute);
+// A console of its own: blank in light grey on black, the cursor on the last
+// row in the terminal's own shape, as on a full screen.
+void startOnFullScreen();
 void putCell(int row, int column, std::uint8_t code, std::uint8_t attribute);
 // Moves rows top..bottom up by count (down when negative), blanking the rows
 // that come in with spaces in the given attribute.

@@ -104,11 +104,7 @@ void openMemoryConsole(int rows, int columns) {
     renderer.columns = columns;
     setModelSize(rows, columns);
     forgetShownScreen();
-    resetScreen(' ', 7);
-    screen.row = screenRows;
-    screen.column = 1;
-    screen.cursorVisible = true;
-    screen.shapeStart = screen.shapeStop = defaultShape;
+    startOnFullScreen();
     screen.scrollLogLength = 0;
     screen.scrollLogOverflowed = false;
     machine.testKeys.clear();

@@ -87,11 +87,7 @@ void openHostConsole() {
     if (!openTerminal(TerminalKind::Host)) std::exit(1);
     installSignalHandlers();
     setUpCommandInterpreter();
-    resetScreen(' ', 7);
-    screen.row = screenRows;
-    screen.column = 1;
-    screen.cursorVisible = true;
-    screen.shapeStart = screen.shapeStop = defaultShape;
+    startOnFullScreen();
     takeStartState();
     renderToTerminal();
 }
