@@ -445,8 +445,10 @@ class Session:
         """The prompt bar "══> " on the bottom row with the cursor behind it."""
         deadline = time.time() + timeout
         while True:
-            screen = self.screen()
+            # The cursor first: once it stands behind a fresh prompt, the
+            # screen read after it is that prompt's, not one from before it.
             row, column, _ = self.cursor()
+            screen = self.screen()
             if screen.text(screen.height).startswith("\u2550\u2550> ") and (row, column) == (screen.height, 5):
                 return screen
             if time.time() > deadline:

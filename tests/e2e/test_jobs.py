@@ -140,11 +140,16 @@ class JobsTest(unittest.TestCase):
     def test_what_a_job_writes_after_its_line_is_dropped(self):
         s = self.session()
         s.wait_for_prompt()
+        # The job writes once its line has ended: the test says so with "go",
+        # after the prompt is back.
         with open(os.path.join(s.cwd, "job.sh"), "w") as f:
-            f.write("sleep 1\necho LATE_$((6*7)) && head -c 3000000 /dev/zero | tr '\\0' L &&\n"
+            f.write("while [ ! -e go ]; do sleep 0.05; done\n"
+                    "echo LATE_$((6*7)) && head -c 3000000 /dev/zero | tr '\\0' L &&\n"
                     "echo LATE_$((6*7)) && touch written\n")
         s.line("stty tostop; sh job.sh &")
         s.wait_for_prompt()
+        with open(os.path.join(s.cwd, "go"), "w"):
+            pass
         self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(s.cwd, "written"))),
                         "the job was held up or ended before it had written everything")
         s.line("echo still here")

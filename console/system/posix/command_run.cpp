@@ -105,6 +105,7 @@ void startCommand(CommandRun& run, const std::string& interpreter, const Text& l
     run.terminal = takeCommandTerminal();
     run.child = spawnInterpreter(run.terminal, argv, envp);
     run.terminal.session = run.child;
+    rememberCommandSession(run.child);
     runningCommandGroup = run.child;
     close(run.terminal.reportWrite);
     run.terminal.reportWrite = -1;

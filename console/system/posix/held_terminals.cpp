@@ -27,6 +27,11 @@ struct HeldTerminal {
 HeldTerminal heldTerminals[heldTerminalLimit];
 int heldCount = 0;  // the table holds its terminals in the order they came
 bool hangUpAtExit = false;
+// The sessions of the latest commands, held or not: at zerak's end what still
+// runs in them is hung up, also where its terminal was let go earlier.
+constexpr int rememberedSessionLimit = 256;
+pid_t rememberedSessions[rememberedSessionLimit];
+int rememberedCount = 0;
 
 void release(int index) {
     close(heldTerminals[index].master);
@@ -50,8 +55,9 @@ bool drain(int master) {
 void hangUpAtZeraksEnd() { hangUpHeldTerminals(); }
 
 bool heldSession(pid_t session) {
-    for (int i = 0; i < heldCount; ++i)
-        if (heldTerminals[i].session == session) return true;
+    if (session <= 0) return false;
+    for (int i = 0; i < rememberedCount; ++i)
+        if (rememberedSessions[i] == session) return true;
     return false;
 }
 
@@ -83,6 +89,17 @@ pid_t sessionOf(const char* pid) {
 void holdTerminal(int master, pid_t session) {
     if (heldCount == heldTerminalLimit) release(0);  // the oldest job loses its terminal
     heldTerminals[heldCount++] = {master, session};
+    rememberCommandSession(session);
+}
+
+void rememberCommandSession(pid_t session) {
+    if (session <= 0 || heldSession(session)) return;
+    // The oldest give way: a session that old has long been hung up or ended.
+    if (rememberedCount == rememberedSessionLimit) {
+        for (int i = 1; i < rememberedCount; ++i) rememberedSessions[i - 1] = rememberedSessions[i];
+        --rememberedCount;
+    }
+    rememberedSessions[rememberedCount++] = session;
     if (!hangUpAtExit) {
         hangUpAtExit = true;
         std::atexit(hangUpAtZeraksEnd);
@@ -105,7 +122,7 @@ void serviceHeldTerminals(const struct pollfd* slots, int count) {
 
 void hangUpHeldTerminals() {
     // Only open, read, getdents64 and kill: it runs in a signal handler too.
-    if (heldCount == 0) return;
+    if (rememberedCount == 0) return;
     int processes = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (processes >= 0) {
         static char entries[8192];
@@ -124,4 +141,5 @@ void hangUpHeldTerminals() {
         close(processes);
     }
     while (heldCount > 0) release(heldCount - 1);
+    rememberedCount = 0;
 }

@@ -85,6 +85,8 @@ struct pollfd;
 constexpr int heldTerminalLimit = 8;
 // Keeps the master of a terminal that a process of the session still holds.
 void holdTerminal(int master, pid_t session);
+// Every command's session, so that what it leaves running is hung up at zerak's end.
+void rememberCommandSession(pid_t session);
 // The held terminals' slots for the one wait, and what they brought: their
 // output dropped, a terminal nobody holds any more closed.
 int heldTerminalDescriptors(struct pollfd* slots);
