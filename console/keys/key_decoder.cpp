@@ -332,7 +332,16 @@ void KeyDecoder::putBack(const std::string& key, bool pasted) {
 // A pasted block is text: its characters, Tabs and line ends are kept, and
 // every other key (Esc, Backspace, a cursor key) is dropped from it.
 void KeyDecoder::pushKey(std::string text) {
-    if (keys.size() >= maxKeys) return;
+    if (keys.size() >= maxKeys) {
+        // A paste too big to wait whole ends at its last whole line: the
+        // line it was in the middle of is taken back, and the rest is dropped,
+        // so that no line runs cut short.
+        if (pasting && !droppingPaste) {
+            while (!keys.empty() && keys.back().pasted && keys.back().text != "\r") keys.pop_back();
+            droppingPaste = true;
+        }
+        return;
+    }
     if (pasting) {
         if (droppingPaste) return;
         if (text.size() != 1) return;

@@ -18,7 +18,7 @@ public:
     // How long a lone Esc or an unfinished sequence waits for its next byte.
     static constexpr int sequenceTimeoutMs = 25;
     // Keys beyond this many waiting are dropped, so a key storm cannot grow memory.
-    static constexpr std::size_t maxKeys = 4096;
+    static constexpr std::size_t maxKeys = 65536;  // a pasted script of some thousand lines
     // The longest escape sequence kept; longer ones are skipped to their end.
     static constexpr std::size_t maxSequenceLength = 64;
 

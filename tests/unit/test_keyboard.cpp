@@ -306,6 +306,24 @@ TEST(KeyDecoder, QueueIsBounded) {
     EXPECT_EQ(keys.back(), ch('b'));  // the one that found room; c was dropped
 }
 
+// A paste too big to wait whole ends at its last whole line: no line of it
+// is cut short, and what came after it is dropped.
+TEST(KeyDecoder, APasteTooBigEndsAtItsLastWholeLine) {
+    KeyDecoder decoder;
+    std::string line = "/usr/bin/true\r";
+    std::string paste = "\x1b[200~";
+    while (paste.size() < KeyDecoder::maxKeys + 1000) paste += line;
+    paste += "\x1b[201~";
+    decoder.feed(paste.data(), paste.size(), 0);
+    Keys keys = drain(decoder);
+    ASSERT_FALSE(keys.empty());
+    ASSERT_EQ(keys.size() % line.size(), 0u);
+    EXPECT_EQ(keys.back(), ch(13));
+    EXPECT_GT(keys.size(), KeyDecoder::maxKeys - line.size());
+    decoder.feed("x", 1, 100);  // typing after the paste counts again
+    EXPECT_EQ(drain(decoder), Keys{ch('x')});
+}
+
 TEST(KeyDecoder, ClearForgetsKeysAndPendingSequence) {
     KeyDecoder decoder;
     decoder.feed("ab\x1b[", 4, 0);
