@@ -24,7 +24,7 @@ void startEmulation(bool plainTextShortcut) {
     emulation.pen = Pen();
     emulation.pen.blink = (screen.attribute & 128) != 0;
     updatePenAttribute();
-    emulation.utf8Pending = 0;
+    emulation.utf8 = Utf8Decoder();
     emulation.utf8Sequence.clear();
     emulation.sequenceStage = 0;
     emulation.alternateScreen = false;
@@ -100,7 +100,7 @@ void feedEmulator(const char* bytes, size_t length) {
         bytes += taken;
         length -= taken;
     }
-    bool plain = emulation.utf8Pending == 0 && emulation.sequenceStage == 0;
+    bool plain = emulation.utf8.remaining == 0 && emulation.sequenceStage == 0;
     for (size_t i = 0; plain && i < length; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
         plain = byte < 0x80 && byte != 0x1B;

@@ -19,66 +19,64 @@ constexpr int emulatorParameterLimit = 16;
 
 }  // namespace
 
+namespace {
+
+// A whole character: its bytes go to the emulator, which gives it its width;
+// a combining mark joins the cell of the character before it here, not in the
+// emulator: that one loses a mark that comes in a later read after a
+// character in the last column. A mark with no character just before the
+// cursor is dropped; C1 controls become "?".
+void takeCharacter(char32_t character, const std::string& bytes, std::string& out) {
+    Emulation& e = emulation;
+    if (character < 0xA0) {
+        out += '?';
+        return;
+    }
+    if (!isCombiningMark(character)) {
+        out += bytes;
+        return;
+    }
+    if (!out.empty()) {
+        vterm_input_write(e.terminal, out.data(), out.size());
+        out.clear();
+    }
+    VTermPos cursor;
+    vterm_state_get_cursorpos(e.state, &cursor);
+    const VTermPos& last = e.lastGlyphPosition;
+    bool follows = e.lastGlyphTerminal == e.terminal && cursor.row == last.row &&
+                   (cursor.col == last.col + e.lastGlyphWidth ||
+                    (cursor.col == last.col && last.col + e.lastGlyphWidth >= screenColumns));
+    if (follows && e.lastGlyphCount < VTERM_MAX_CHARS_PER_CELL &&
+        cellAt(last.row + 1, last.col + 1).code == e.lastGlyphCode) {
+        e.lastGlyphCharacters[e.lastGlyphCount++] = character;
+        e.lastGlyphCode = cellCodeFor(e.lastGlyphCharacters, e.lastGlyphCount);
+        putCell(last.row + 1, last.col + 1, static_cast<std::uint8_t>(e.lastGlyphCode),
+                cellAt(last.row + 1, last.col + 1).attribute);
+    }
+}
+
+}  // namespace
+
 void filterByte(unsigned char byte, std::string& out) {
     Emulation& e = emulation;
     // Inside a control sequence only ASCII counts; anything else is dropped,
     // so that the emulator and the count of parameters agree.
     if (e.sequenceStage == 2 && byte >= 0x80) return;
-    if (e.utf8Pending > 0) {
-        if ((byte & 0xC0) == 0x80) {
+    // UTF-8 by the console's one decoder: a byte that breaks a character
+    // makes it one "?" and then counts as itself.
+    if (e.utf8.remaining > 0) {
+        Utf8Decoder::Step step = e.utf8.next(byte);
+        if (step != Utf8Decoder::Step::Broken) {
             e.utf8Sequence += static_cast<char>(byte);
-            if (--e.utf8Pending == 0) {
-                const std::string& sequence = e.utf8Sequence;
-                unsigned char lead = static_cast<unsigned char>(sequence[0]);
-                char32_t character = sequence.size() == 2   ? (lead & 0x1F)
-                                     : sequence.size() == 3 ? (lead & 0x0F)
-                                                            : (lead & 0x07);
-                for (size_t k = 1; k < sequence.size(); ++k)
-                    character = (character << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
-                static constexpr char32_t shortestAbove[5] = {0, 0, 0x80, 0x800, 0x10000};
-                bool valid = character >= shortestAbove[sequence.size()] && character <= 0x10FFFF &&
-                             (character < 0xD800 || character > 0xDFFF) && character >= 0xA0;
-                if (!valid) {
-                    out += '?';
-                } else if (!isCombiningMark(character)) {
-                    out += sequence;
-                } else {
-                    // A mark joins the character before it here, not in the
-                    // emulator: that one loses a mark that comes in a later
-                    // read after a character in the last column. A mark with
-                    // no character just before the cursor is dropped.
-                    if (!out.empty()) {
-                        vterm_input_write(e.terminal, out.data(), out.size());
-                        out.clear();
-                    }
-                    VTermPos cursor;
-                    vterm_state_get_cursorpos(e.state, &cursor);
-                    const VTermPos& last = e.lastGlyphPosition;
-                    bool follows = e.lastGlyphTerminal == e.terminal && cursor.row == last.row &&
-                                   (cursor.col == last.col + e.lastGlyphWidth ||
-                                    (cursor.col == last.col && last.col + e.lastGlyphWidth >= screenColumns));
-                    if (follows && e.lastGlyphCount < VTERM_MAX_CHARS_PER_CELL &&
-                        cellAt(last.row + 1, last.col + 1).code == e.lastGlyphCode) {
-                        e.lastGlyphCharacters[e.lastGlyphCount++] = character;
-                        e.lastGlyphCode = cellCodeFor(e.lastGlyphCharacters, e.lastGlyphCount);
-                        putCell(last.row + 1, last.col + 1, static_cast<std::uint8_t>(e.lastGlyphCode),
-                                cellAt(last.row + 1, last.col + 1).attribute);
-                    }
-                }
-            }
+            if (step == Utf8Decoder::Step::Done) takeCharacter(e.utf8.value, e.utf8Sequence, out);
             return;
         }
-        out += '?';  // a broken character
-        e.utf8Pending = 0;
+        out += '?';
     }
     if (byte >= 0x80) {
         e.sequenceStage = 0;
-        if (byte >= 0xC2 && byte <= 0xF4) {
-            e.utf8Pending = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-            e.utf8Sequence.assign(1, static_cast<char>(byte));
-        } else {
-            out += '?';
-        }
+        if (e.utf8.start(byte)) e.utf8Sequence.assign(1, static_cast<char>(byte));
+        else out += '?';
         return;
     }
     if (byte == 0x1B) {

@@ -10,6 +10,7 @@
 #include <vterm.h>
 
 #include "console/emulation/emulation.h"
+#include "console/keys/cp437.h"
 #include "console/model/screen.h"
 
 struct Pen {
@@ -27,7 +28,7 @@ struct Emulation {
     int defaultBackground = 0;
     Pen pen;
     std::uint8_t penAttribute = 7;
-    int utf8Pending = 0;        // bytes still to come of a UTF-8 character
+    Utf8Decoder utf8;           // the UTF-8 character under way, if any
     std::string utf8Sequence;   // its bytes so far
     int sequenceStage = 0;      // 0 text, 1 after Esc, 2 inside a control sequence
     int separators = 0;         // parameter separators so far in that sequence

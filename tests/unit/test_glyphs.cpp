@@ -102,9 +102,11 @@ TEST_P(GlyphCellsTest, WideCharactersTakeTwoCellsAndMarksNone) {
         {"\xE2\x80\x98x\xE2\x80\x99 \xE2\x80\x9Cy\xE2\x80\x9D", "'x' \"y\""},
         {"a\xE2\x80\x93" "b\xE2\x80\xA6|", "a-b.|"},
         {"\xC2\x85x", "?x"},                                     // a C1 control as UTF-8: no width, "?"
-        {"\xE0\x80\xAFx", "?x"},                                 // overlong
-        {"\xED\xA0\x80x", "?x"},                                 // a surrogate
-        {"\xF4\x90\x80\x80x", "?x"},                             // beyond U+10FFFF
+        // Ill-formed sequences: a "?" for each byte that cannot go on the
+        // character, as Unicode advises for its replacement character.
+        {"\xE0\x80\xAFx", "???x"},                               // overlong
+        {"\xED\xA0\x80x", "???x"},                               // a surrogate
+        {"\xF4\x90\x80\x80x", "????x"},                         // beyond U+10FFFF
     };
     for (const auto& c : cases) {
         feedTestEmulation("\033[5;1H\033[2K" + std::string(c.bytes));
