@@ -269,12 +269,20 @@ int hideStartUpWarning() {
 // nohup or setsid had even acted. So a line that may start one ends with
 // "zcmd --leave-foreground", which moves the foreground to a group of its own
 // that is empty once it has ended; the hang-up then reaches nobody. Lines
-// without an "&" do without it: they start no job that outlives them.
+// without a lone "&" do without it: "&&" and the "&" of ">&" or "<&" start no
+// job. (Quotes are not told apart: a quoted "&" only costs the hand-over.)
 constexpr const char* leaveForegroundOption = "--leave-foreground";
 
 bool mayStartBackgroundJob(const char* line) {
-    for (; *line != '\0'; ++line)
-        if (*line == '&') return true;
+    for (const char* c = line; *c != '\0'; ++c) {
+        if (*c != '&') continue;
+        if (c[1] == '&') {
+            ++c;
+            continue;
+        }
+        if (c > line && (c[-1] == '>' || c[-1] == '<')) continue;
+        return true;
+    }
     return false;
 }
 

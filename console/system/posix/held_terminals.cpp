@@ -54,7 +54,7 @@ bool drain(int master) {
 
 void hangUpAtZeraksEnd() { hangUpHeldTerminals(); }
 
-bool heldSession(pid_t session) {
+bool rememberedSession(pid_t session) {
     if (session <= 0) return false;
     for (int i = 0; i < rememberedCount; ++i)
         if (rememberedSessions[i] == session) return true;
@@ -93,7 +93,7 @@ void holdTerminal(int master, pid_t session) {
 }
 
 void rememberCommandSession(pid_t session) {
-    if (session <= 0 || heldSession(session)) return;
+    if (session <= 0 || rememberedSession(session)) return;
     // The oldest give way: a session that old has long been hung up or ended.
     if (rememberedCount == rememberedSessionLimit) {
         for (int i = 1; i < rememberedCount; ++i) rememberedSessions[i - 1] = rememberedSessions[i];
@@ -132,7 +132,7 @@ void hangUpHeldTerminals() {
                 auto* entry = reinterpret_cast<struct dirent64*>(entries + offset);
                 offset += entry->d_reclen;
                 if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-                if (!heldSession(sessionOf(entry->d_name))) continue;
+                if (!rememberedSession(sessionOf(entry->d_name))) continue;
                 pid_t pid = std::atoi(entry->d_name);
                 kill(pid, SIGHUP);
                 kill(pid, SIGCONT);  // a stopped process takes the hang-up only once continued
