@@ -16,8 +16,10 @@ bash tests/package/test_package.sh
 
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZERAK_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs"
+# The sanitized programs run several times slower; half as many tests at once
+# keeps the machine about as busy as the first pass.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+    ctest --test-dir build-sanitize --output-on-failure -j "$(( (jobs + 1) / 2 ))"
 
 # The fuzz targets, each for a bounded time over its committed seed corpus.
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} bash tests/fuzz/run.sh
