@@ -154,6 +154,23 @@ class KeysTest(unittest.TestCase):
         self.assertEqual(screen.text(25), (PROMPT + "cho kept").ljust(80))
         self.assertFalse(any("cho kept" in screen.text(row) for row in range(1, 25)), screen.dump())
 
+    def test_keys_typed_while_a_command_that_does_not_read_runs_wait_for_the_prompt(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("sleep 1")
+        self.wait_for_process(s, "sleep")
+        # The x goes to the key check; the rest is a line of its own.
+        s.type("xecho kept")
+        s.keys("Enter")
+        screen = s.wait_for(lambda sc: any(sc.text(r).rstrip() == "kept" for r in range(1, 25)),
+                            what="the typed line's output")
+        rows = [screen.text(r).rstrip() for r in range(1, 25)]
+        # Nothing was echoed under the sleep: its empty output row, then the
+        # status line.
+        sleep_row = rows.index("sleep 1")
+        self.assertEqual(rows[sleep_row + 1], "", screen.dump())
+        self.assertIn("\u2551", rows[sleep_row + 2], screen.dump())
+
     def test_ctrl_c_still_interrupts_while_keys_are_held(self):
         s = self.session()
         s.wait_for_prompt()
@@ -292,11 +309,18 @@ class KeysTest(unittest.TestCase):
             s.type("zz" + tail)
             # The key check takes at most the first key typed; the rest is at
             # the prompt, whole and in order.
-            screen = s.wait_for(lambda sc: sc.text(25).rstrip().endswith(tail) and
+            # The prompt bar itself, not the status line command's echo of
+            # the keys on the row before the bar is drawn over it.
+            screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT) and
+                                sc.text(25).rstrip().endswith(tail) and
                                 s.cursor()[:2] == (25, 5 + len(sc.text(25).rstrip()) - 4),
                                 what="the keys at offset %d" % offset)
             field = screen.text(25)[4:].rstrip()
             self.assertIn(field, ("z" + tail, "zz" + tail), "offset %d:\n%s" % (offset, screen.dump()))
+            # Neither the sleep nor the status line's "cd" reads: nothing
+            # echoed the keys above the prompt bar.
+            self.assertFalse(any(tail in screen.text(r) for r in range(1, 25)),
+                             "offset %d:\n%s" % (offset, screen.dump()))
             s.keys("Escape")
             s.wait_for(lambda sc: sc.text(25) == PROMPT.ljust(80), what="the emptied field")
 

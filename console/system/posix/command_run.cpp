@@ -24,11 +24,14 @@
 
 namespace {
 
-// Held keys wait for the command to read: it is looked at after this long,
-// then ever less often up to the longest interval, so that nothing spins
-// while a command that never reads runs.
-constexpr int readerCheckFirstMilliseconds = 5;
-constexpr int readerCheckLongestMilliseconds = 200;
+// Keys wait for the command to read: it is looked at this long after it
+// starts or has taken a line, then ever less often up to the longest
+// interval, so that nothing spins while a command that never reads runs. A
+// reader that takes line after line (a paste into "cat") is back in its read
+// within the first interval.
+constexpr long long readerCheckAtStartMicroseconds = 5000;
+constexpr long long readerCheckFirstMicroseconds = 100;
+constexpr long long readerCheckLongestMicroseconds = 200000;
 // In a flood of output, reading as fast as the command writes would mean a
 // wake-up and a read for every few hundred bytes. Once a frame has brought
 // this much, zerak rests between reads so that the output gathers and comes
@@ -66,10 +69,16 @@ struct CommandRun {
     };
     std::vector<HeldKey> heldKeys;
     std::size_t heldKeysGiven = 0;
-    long long nextReaderCheck = 0;
-    int readerCheckInterval = readerCheckFirstMilliseconds;
+    long long nextReaderCheck = 0;  // monotonic microseconds
+    long long readerCheckInterval = readerCheckFirstMicroseconds;
     std::deque<InputPiece> keysToSend;
     std::size_t bytesToSend = 0;
+    // Who takes the waiting keys now, and whether a line reader is in the
+    // middle of a line: it was seen waiting in a read and has not had a line
+    // end since, so what is typed goes to it at once.
+    enum class Reader { None, Raw, Line };
+    Reader reader = Reader::None;
+    bool lineReaderWaits = false;
     InputRecord written;
     bool keysSent = false;
     long long lastKeysWritten = 0;
@@ -126,7 +135,7 @@ void startCommand(CommandRun& run, const std::string& interpreter, const Text& l
     run.pasting = keyDecoder().isPasting();
     run.lastKeysWritten = monotonicMilliseconds();
     run.lastFrame = monotonicMilliseconds();
-    run.nextReaderCheck = run.lastFrame + readerCheckFirstMilliseconds;
+    run.nextReaderCheck = monotonicMicroseconds() + readerCheckAtStartMicroseconds;
 }
 
 bool keysAreHeld(const CommandRun& run) { return run.heldKeysGiven < run.heldKeys.size(); }
@@ -159,31 +168,48 @@ void giveHeldKeys(CommandRun& run, bool oneLine) {
     run.keysSent = true;
 }
 
-// Held keys go once the command reads: a raw reader takes them all, a line
-// reader a line each time it waits for one with nothing left unread.
-void giveHeldKeysToAReader(CommandRun& run) {
-    if (!keysAreHeld(run)) return;
-    long long now = monotonicMilliseconds();
-    if (now < run.nextReaderCheck) return;
+bool keysWait(const CommandRun& run) { return keysAreHeld(run) || !run.keysToSend.empty(); }
+
+// Keys, held or typed meanwhile, go once the command reads: a raw reader
+// takes them all; a line reader once one of its processes waits in a read
+// with no whole line left unread: held keys a line each time, then what was
+// typed meanwhile, as it comes, up to a piece that ends a line. A command
+// that never reads (the status line's "cd", a sleep) has none of them echoed
+// onto its output: they come back to the prompt when it ends.
+void offerKeysToAReader(CommandRun& run) {
+    run.reader = CommandRun::Reader::None;
+    if (!keysWait(run)) return;
     struct termios modes{};
     if (tcgetattr(run.terminal.slave, &modes) != 0) return;
-    bool lineReader = (modes.c_lflag & ICANON) != 0;
-    int unread = 0;
-    bool reading = !lineReader || (ioctl(run.terminal.slave, FIONREAD, &unread) == 0 && unread == 0 &&
-                                   commandReadsTerminal(run.child, run.terminal.slaveName));
-    if (reading) {
-        giveHeldKeys(run, lineReader);
-        run.readerCheckInterval = readerCheckFirstMilliseconds;
-    } else if (run.readerCheckInterval < readerCheckLongestMilliseconds) {
-        run.readerCheckInterval *= 2;
-        if (run.readerCheckInterval > readerCheckLongestMilliseconds)
-            run.readerCheckInterval = readerCheckLongestMilliseconds;
+    if ((modes.c_lflag & ICANON) == 0) {
+        if (keysAreHeld(run)) giveHeldKeys(run, false);
+        run.lineReaderWaits = false;
+        run.reader = CommandRun::Reader::Raw;
+        return;
     }
-    run.nextReaderCheck = now + run.readerCheckInterval;
+    if (!run.lineReaderWaits) {
+        long long now = monotonicMicroseconds();
+        if (now < run.nextReaderCheck) return;
+        int unread = 0;
+        bool reading = ioctl(run.terminal.slave, FIONREAD, &unread) == 0 && unread == 0 &&
+                       commandReadsTerminal(run.child, run.terminal.slaveName);
+        if (reading) {
+            run.readerCheckInterval = readerCheckFirstMicroseconds;
+        } else if (run.readerCheckInterval < readerCheckLongestMicroseconds) {
+            run.readerCheckInterval *= 2;
+            if (run.readerCheckInterval > readerCheckLongestMicroseconds)
+                run.readerCheckInterval = readerCheckLongestMicroseconds;
+        }
+        run.nextReaderCheck = now + run.readerCheckInterval;
+        if (!reading) return;
+        run.lineReaderWaits = true;
+        if (keysAreHeld(run)) giveHeldKeys(run, true);
+    }
+    run.reader = CommandRun::Reader::Line;
 }
 
 // Microseconds until the loop must look again (-1: only when woken): the
-// frame due, the held keys' check, the end of a rest in a flood.
+// frame due, the waiting keys' check, the end of a rest in a flood.
 long long nextWait(const CommandRun& run, bool& resting) {
     long long wait = -1;
     if (run.frameDue && !terminalHasUnsentOutput()) {  // else the terminal's readiness wakes the loop
@@ -194,8 +220,8 @@ long long nextWait(const CommandRun& run, bool& resting) {
             if (answerLeft < wait) wait = answerLeft > 0 ? answerLeft : 0;
         }
     }
-    if (keysAreHeld(run)) {
-        long long left = (run.nextReaderCheck - monotonicMilliseconds()) * 1000;
+    if (keysWait(run) && run.reader == CommandRun::Reader::None) {
+        long long left = run.nextReaderCheck - monotonicMicroseconds();
         if (left < 0) left = 0;
         if (wait < 0 || wait > left) wait = left;
     }
@@ -234,8 +260,9 @@ void queueKeysRead(CommandRun& run, const char* bytes, size_t length, long long 
     queueForCommand(run, std::move(piece));
 }
 
-// While keys are held, a signal key (Ctrl-C) still goes to the command at
+// While keys wait, a signal key (Ctrl-C) still goes to the command at
 // once; the line discipline takes it, so it is no key to queue or read back.
+// The line it interrupts is over.
 size_t sendSignalKeysAhead(CommandRun& run, char* bytes, size_t length) {
     struct termios modes{};
     if (tcgetattr(run.terminal.slave, &modes) != 0 || !(modes.c_lflag & ISIG)) return length;
@@ -245,6 +272,7 @@ size_t sendSignalKeysAhead(CommandRun& run, char* bytes, size_t length) {
         if (byte != 0 && (byte == modes.c_cc[VINTR] || byte == modes.c_cc[VQUIT] || byte == modes.c_cc[VSUSP])) {
             ssize_t ignored = write(run.terminal.master, &bytes[i], 1);
             (void)ignored;
+            run.lineReaderWaits = false;
         } else {
             bytes[kept++] = bytes[i];
         }
@@ -258,7 +286,7 @@ void readKeysForCommand(CommandRun& run) {
         long long now = monotonicMilliseconds();
         size_t length = static_cast<size_t>(n);
         if (typedASignalKey(buffer, length)) continueStoppedProcesses(run.child);
-        if (keysAreHeld(run)) length = sendSignalKeysAhead(run, buffer, length);
+        length = sendSignalKeysAhead(run, buffer, length);
         queueKeysRead(run, buffer, length, now);
         run.keysSent = true;
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -311,16 +339,26 @@ bool writeRecorded(CommandRun& run, std::string& pending, InputKind kind, long l
 void writeToCommand(CommandRun& run) {
     if (!emulatorReplies().empty())
         writeRecorded(run, emulatorReplies(), InputKind::Reply, monotonicMilliseconds(), false);
-    if (keysAreHeld(run)) return;  // what was typed meanwhile waits behind them
+    offerKeysToAReader(run);
     bool wrote = false;
-    while (!run.keysToSend.empty()) {
+    while (run.reader != CommandRun::Reader::None && !run.keysToSend.empty()) {
+        // Held keys are given a line at a time; what was typed meanwhile
+        // waits behind those not yet given.
+        if (!run.keysToSend.front().wholeKeys && keysAreHeld(run)) break;
         InputPiece& piece = run.keysToSend.front();
         size_t before = piece.bytes.size();
+        bool endsALine = run.reader == CommandRun::Reader::Line &&
+                         piece.bytes.find_first_of("\r\n\004") != std::string::npos;
         bool whole = writeRecorded(run, piece.bytes, piece.kind, piece.timeMs, piece.wholeKeys);
         run.bytesToSend -= before - piece.bytes.size();
         wrote = wrote || before != piece.bytes.size();
         if (!whole) break;
         run.keysToSend.pop_front();
+        if (endsALine) {
+            // It reads no more until it is seen waiting again.
+            run.lineReaderWaits = false;
+            run.reader = CommandRun::Reader::None;
+        }
     }
     if (wrote) {
         run.lastKeysWritten = monotonicMilliseconds();
@@ -391,11 +429,11 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
     CommandRun run;
     startCommand(run, interpreter, line, interactive);
     while (!run.exited) {
-        giveHeldKeysToAReader(run);
+        offerKeysToAReader(run);
         bool resting = false;
         long long wait = nextWait(run, resting);
         short outputEvents = resting || scrollbackBacklogFull() ? 0 : POLLIN;
-        bool keysToWrite = !run.keysToSend.empty() && !keysAreHeld(run);
+        bool keysToWrite = run.reader != CommandRun::Reader::None && !run.keysToSend.empty();
         short inputEvents = !keysToWrite && emulatorReplies().empty() ? 0 : POLLOUT;
         Readiness ready = waitForEvents(wait, run.terminal.master, static_cast<short>(outputEvents | inputEvents));
         if (ready.failed) break;
