@@ -326,7 +326,9 @@ void KeyDecoder::addSequence(const std::string& bytes, int scanCode) {
 // ---- The key queue -------------------------------------------------------------------
 
 void KeyDecoder::putBack(const std::string& key, bool pasted) {
-    if (!key.empty() && keys.size() < maxKeys) keys.push_back({key, pasted});
+    if (key.empty() || keys.size() >= maxKeys) return;
+    keys.push_back({key, pasted});
+    if (!pasted) ++typedKeys;
 }
 
 // A pasted block is text: its characters, Tabs and line ends are kept, and
@@ -349,6 +351,7 @@ void KeyDecoder::pushKey(std::string text) {
         if (code < 32 && code != 9 && code != 13) return;
     }
     keys.push_back({std::move(text), pasting});
+    if (!pasting) ++typedKeys;
 }
 
 void KeyDecoder::pushCharacter(int code) { pushKey(std::string(1, static_cast<char>(code))); }
@@ -364,6 +367,7 @@ void KeyDecoder::pushRefused(const std::string& bytes) {
     std::string key(1, '\0');
     key += static_cast<char>(refusedKeyScanCode);
     keys.push_back({key + bytes, pasting});
+    if (!pasting) ++typedKeys;
 }
 
 void KeyDecoder::pushKeyValue(int value) {
@@ -373,6 +377,8 @@ void KeyDecoder::pushKeyValue(int value) {
 
 std::size_t KeyDecoder::firstVisibleKey() const {
     if (!typedOnly) return 0;
+    // A long paste waiting with no typed key among it is not walked through.
+    if (typedKeys == 0) return keys.size();
     std::size_t index = 0;
     while (index < keys.size() && keys[index].pasted) ++index;
     return index;
@@ -394,6 +400,7 @@ std::string KeyDecoder::takeKey() {
     std::size_t index = firstVisibleKey();
     if (index >= keys.size()) return std::string();
     std::string key = std::move(keys[index].text);
+    if (!keys[index].pasted) --typedKeys;
     keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(index));
     return key;
 }
@@ -413,6 +420,7 @@ void KeyDecoder::reset() {
 
 void KeyDecoder::clear() {
     keys.clear();
+    typedKeys = 0;
     reset();
     pasting = droppingPaste = pastedCarriageReturn = false;
     utf8 = Utf8Decoder();

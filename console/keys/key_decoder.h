@@ -107,6 +107,7 @@ private:
     void pushKey(std::string text);
 
     std::deque<QueuedKey> keys;
+    std::size_t typedKeys = 0;  // of the keys waiting, those not pasted
     std::vector<std::pair<std::string, int>> extraSequences;
 
     Stage stage = Stage::Idle;

@@ -63,12 +63,11 @@ struct CommandRun {
     // made non-canonical), a line at a time while one of its processes waits
     // in a read of a line. A command that never reads must not have them
     // echoed onto its output. Keys typed meanwhile queue behind them.
-    struct HeldKey {
-        Text key;
-        bool pasted;
-    };
-    std::vector<HeldKey> heldKeys;
-    std::size_t heldKeysGiven = 0;
+    // The held keys stay in the key decoder's queue, at its front, until they
+    // are given: a long paste waiting there is not moved for every line of it
+    // that runs.
+    std::size_t heldKeysLeft = 0;
+    bool heldKeysGiven = false;
     long long nextReaderCheck = 0;  // monotonic microseconds
     long long readerCheckInterval = readerCheckFirstMicroseconds;
     std::deque<InputPiece> keysToSend;
@@ -128,17 +127,14 @@ void startCommand(CommandRun& run, const std::string& interpreter, const Text& l
 
     setHostBracketedPaste(false);
     startEmulation(true);
-    while (keyDecoder().hasKey()) {
-        bool pasted = keyDecoder().peekIsPasted();
-        run.heldKeys.push_back({keyDecoder().takeKey(), pasted});
-    }
+    run.heldKeysLeft = keyDecoder().keyCount();
     run.pasting = keyDecoder().isPasting();
     run.lastKeysWritten = monotonicMilliseconds();
     run.lastFrame = monotonicMilliseconds();
     run.nextReaderCheck = monotonicMicroseconds() + readerCheckAtStartMicroseconds;
 }
 
-bool keysAreHeld(const CommandRun& run) { return run.heldKeysGiven < run.heldKeys.size(); }
+bool keysAreHeld(const CommandRun& run) { return run.heldKeysLeft > 0; }
 
 void queueForCommand(CommandRun& run, InputPiece piece) {
     if (piece.bytes.empty() || run.bytesToSend >= pendingInputLimit) return;
@@ -152,13 +148,15 @@ void giveHeldKeys(CommandRun& run, bool oneLine) {
     std::deque<InputPiece> given;
     long long now = monotonicMilliseconds();
     while (keysAreHeld(run)) {
-        const CommandRun::HeldKey& held = run.heldKeys[run.heldKeysGiven++];
-        InputKind kind = held.pasted ? InputKind::Pasted : InputKind::Typed;
+        InputKind kind = keyDecoder().peekIsPasted() ? InputKind::Pasted : InputKind::Typed;
+        Text key = keyDecoder().takeKey();
+        --run.heldKeysLeft;
+        run.heldKeysGiven = true;
         bool escapeBefore = !given.empty() && given.back().bytes.find('\033') != std::string::npos;
         if (given.empty() || given.back().kind != kind || escapeBefore)
             given.push_back({std::string(), kind, now, true});
-        appendKeyForCommand(given.back().bytes, held.key);
-        if (oneLine && held.key.size() == 1 && (held.key[0] == 13 || held.key[0] == 4)) break;
+        appendKeyForCommand(given.back().bytes, key);
+        if (oneLine && key.size() == 1 && (key[0] == 13 || key[0] == 4)) break;
     }
     // Ahead of the keys typed while they were held.
     for (auto piece = given.rbegin(); piece != given.rend(); ++piece) {
@@ -406,7 +404,20 @@ void finishCommand(CommandRun& run) {
     setHostBracketedPaste(true);
     // Back in the order they were typed: what the command left unread, the
     // held keys given but not yet written (they lead what waits to be
-    // written), the held keys not given, and what was typed meanwhile.
+    // written), the held keys not given, and what was typed meanwhile. The
+    // held keys not given are still at the front of the queue; only when
+    // some were given can anything come back that goes before them.
+    struct HeldKey {
+        Text key;
+        bool pasted;
+    };
+    std::vector<HeldKey> notGiven;
+    if (run.heldKeysGiven) {
+        for (; run.heldKeysLeft > 0; --run.heldKeysLeft) {
+            bool pasted = keyDecoder().peekIsPasted();
+            notGiven.push_back({keyDecoder().takeKey(), pasted});
+        }
+    }
     if (run.keysSent) recoverTypeAhead(run.terminal.slave, run.lastKeysWritten, run.written);
     std::deque<InputPiece> givenUnwritten;
     while (!run.keysToSend.empty() && run.keysToSend.front().wholeKeys) {
@@ -414,8 +425,7 @@ void finishCommand(CommandRun& run) {
         run.keysToSend.pop_front();
     }
     decodeUnsentPieces(givenUnwritten);
-    for (size_t i = run.heldKeysGiven; i < run.heldKeys.size(); ++i)
-        keyDecoder().putBack(run.heldKeys[i].key, run.heldKeys[i].pasted);
+    for (const HeldKey& held : notGiven) keyDecoder().putBack(held.key, held.pasted);
     decodeUnsentPieces(run.keysToSend);
     keyDecoder().setPasting(run.pasting);
     takeOnFolder(run.terminal.reportRead);
