@@ -93,6 +93,7 @@ struct CommandRun {
     long long drawAnswerAt = 0;   // monotonic microseconds, 0: no answer waits
     long long restUntil = 0;  // monotonic microseconds
     bool terminalWritable = false;  // the terminal takes more of a frame that waits
+    int resizesSeen = 0;
 };
 
 char buffer[65536];
@@ -131,6 +132,7 @@ void startCommand(CommandRun& run, const std::string& interpreter, const Text& l
     run.pasting = keyDecoder().isPasting();
     run.lastKeysWritten = monotonicMilliseconds();
     run.lastFrame = monotonicMilliseconds();
+    run.resizesSeen = terminalResizes();
     run.nextReaderCheck = monotonicMicroseconds() + readerCheckAtStartMicroseconds;
 }
 
@@ -373,6 +375,15 @@ void checkChild(CommandRun& run) {
     }
 }
 
+// After a resize the whole screen is due; what the command draws for the new
+// size is drawn as soon as it rests, like an answer to a key.
+void takeResize(CommandRun& run) {
+    if (terminalResizes() == run.resizesSeen) return;
+    run.resizesSeen = terminalResizes();
+    run.frameDue = true;
+    run.answersUntil = monotonicMilliseconds() + frameMilliseconds;
+}
+
 // While the terminal has not taken the last frame, the next one waits and
 // gathers everything that comes meanwhile.
 void drawFrameIfDue(CommandRun& run) {
@@ -450,7 +461,10 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
         if (ready.terminal) readKeysForCommand(run);
         if (ready.command & POLLIN) readCommandOutput(run);
         writeToCommand(run);
-        if (ready.signalled) checkChild(run);
+        if (ready.signalled) {
+            checkChild(run);
+            takeResize(run);
+        }
         run.terminalWritable = ready.terminalWritable;
         drawFrameIfDue(run);
     }

@@ -34,6 +34,9 @@ int unsentOutputDescriptor();
 // takes its new size (the cells, a running command's emulation and
 // pseudo-terminal) and is repainted, or the too-small notice shown.
 void handleTerminalResize();
+// How many times the terminal has changed size. While a command runs, a
+// resize only clears what is shown: the run's next frame repaints it.
+int terminalResizes();
 // After SIGCONT, once zerak has the terminal again: its raw modes, and the
 // whole screen repainted.
 void takeTerminalBack();

@@ -274,19 +274,32 @@ bool takeTerminalSize() {
     return true;
 }
 
-// Every cell sent afresh: on a clean screen, or as the too-small notice.
-void repaintWholeScreen() {
+// Every cell to be sent afresh: on a clean screen, or as the too-small notice.
+void forgetWholeScreen() {
     if (renderer.rows >= screenRows && renderer.columns >= screenColumns)
         renderer.out += "\033[0m\033[r\033[H\033[2J";
     forgetShownScreen();
+}
+
+void repaintWholeScreen() {
+    forgetWholeScreen();
     renderToTerminal();
 }
 
+int resizes = 0;
+
 }  // namespace
+
+int terminalResizes() { return resizes; }
 
 void handleTerminalResize() {
     if (host.kind != TerminalKind::Host) return;
-    if (takeTerminalSize()) repaintWholeScreen();
+    if (!takeTerminalSize()) return;
+    ++resizes;
+    // While a command runs its frame comes once the command has drawn for
+    // the new size: a storm of resizes is not a storm of repaints.
+    if (runningCommandGroup != 0) forgetWholeScreen();
+    else repaintWholeScreen();
 }
 
 void takeTerminalBack() {
