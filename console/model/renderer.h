@@ -34,6 +34,9 @@ struct Renderer {
     int colours = 256;  // below 8: monochrome, drawn in reverse video and bold
     CursorShapeForm shapeForm = CursorShapeForm::Styles;
     bool guest = false;  // the screen was drawn by someone else
+    // The terminal erases in the background colour set (terminfo's bce), so
+    // that a row's trailing blanks can go as one erase.
+    bool erasesInColour = false;
     std::string hideCursor = "\033[?25l";
     std::string showCursor = "\033[?25h";
     bool bellDue = false;  // the next frame rings the bell; bells before it ring once

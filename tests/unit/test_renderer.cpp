@@ -1,6 +1,6 @@
 // The renderer's choices for the terminal it draws on: the cursor's shape in
 // each terminal family's form, a monochrome terminal's reverse video and
-// bold, and a frame's bells collapsed into one.
+// bold, a frame's bells collapsed into one, and trailing blanks erased.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +20,8 @@ protected:
         renderer.colours = 256;
         renderer.shapeForm = CursorShapeForm::Styles;
         renderer.bellDue = false;
+        renderer.erasesInColour = false;
+        renderer.guest = false;
         openMemoryConsole();
     }
     // The frame after the model changed, from a terminal that showed nothing.
@@ -159,6 +161,67 @@ TEST_F(RendererTest, BellsBeforeAFrameRingOnceAfterItsCells) {
     EXPECT_EQ(out.find('\a', bell + 1), std::string::npos) << out;
     EXPECT_GT(bell, out.find('b'));
     EXPECT_EQ(frame().find('\a'), std::string::npos);  // rung, and not again
+}
+
+struct EraseCase {
+    const char* name;
+    bool erasesInColour;
+    bool guest;
+    int extraColumns;  // the terminal is wider than the console by this much
+    int foreground, background;
+    bool erased;
+};
+
+const EraseCase eraseCases[] = {
+    {"grey on black on a terminal that erases in colour", true, false, 0, 7, 0, true},
+    {"another colour is written: the erase would show the terminal's foreground", true, false, 0, 7, 1, false},
+    {"a terminal that erases in its own colours", false, false, 0, 7, 0, false},
+    {"a terminal wider than the console: the erase would reach past it", true, false, 10, 7, 0, false},
+    {"a guest draws on someone else's screen", true, true, 0, 7, 0, false},
+};
+
+void PrintTo(const EraseCase& c, std::ostream* out) { *out << c.name; }
+
+class EraseTest : public RendererTest, public ::testing::WithParamInterface<EraseCase> {};
+
+// A row of a repainted screen: its text, then its blanks as one erase where
+// that draws the same cells, else as written blanks.
+TEST_P(EraseTest, TrailingBlanksOfARepaintedRow) {
+    const EraseCase& c = GetParam();
+    renderer.erasesInColour = c.erasesInColour;
+    renderer.guest = c.guest;
+    renderer.columns = screenColumns + c.extraColumns;
+    setColours(c.foreground, c.background);
+    clearScreen();
+    moveCursor(3, 1);
+    writeText("hello");
+    forgetShownScreen();
+    std::string out = frame();
+    renderer.columns = screenColumns;
+    EXPECT_EQ(out.find("hello\x1b[K") != std::string::npos, c.erased) << out;
+    EXPECT_EQ(out.find(std::string(40, ' ')) == std::string::npos, c.erased) << out;
+    EXPECT_EQ(frame(), "");  // what the terminal shows is what the model holds
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EraseTest, ::testing::ValuesIn(eraseCases));
+
+// Only a run with enough changed blanks goes as an erase; a few changed
+// cells in a row already shown are written.
+TEST_F(RendererTest, ABlankRowShownBeforeTakesItsTextWithoutAnErase) {
+    renderer.erasesInColour = true;
+    setColours(7, 0);
+    clearScreen();
+    forgetShownScreen();
+    frame();
+    moveCursor(5, 10);
+    writeText("abc");
+    std::string out = frame();
+    EXPECT_NE(out.find("abc"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << out;
+    moveCursor(5, 10);
+    writeText(spaces(3));
+    out = frame();
+    EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << out;
 }
 
 }  // namespace

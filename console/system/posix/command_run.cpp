@@ -53,7 +53,7 @@ constexpr long long floodRestMicroseconds = 300;
 // a frame. Only within a frame of keys written, short of a flood's bytes, and
 // once for the keys: floods, and output that keeps coming while keys are
 // typed, are still drawn a frame at a time.
-constexpr long long answerRestMicroseconds = 250;
+constexpr long long answerRestMicroseconds = 100;
 
 struct CommandRun {
     CommandTerminal terminal;
@@ -301,7 +301,10 @@ void readCommandOutput(CommandRun& run) {
     bool caughtUp = false;
     for (int reads = 0; reads < 16 && !caughtUp; ++reads) {
         ssize_t n = read(run.terminal.master, buffer, sizeof buffer);
-        if (n <= 0) break;
+        if (n <= 0) {
+            caughtUp = n < 0 && errno == EAGAIN;  // all that had gathered is taken
+            break;
+        }
         feedEmulator(buffer, static_cast<size_t>(n));
         run.frameDue = true;
         run.bytesThisFrame += static_cast<size_t>(n);

@@ -96,6 +96,7 @@ bool readCapabilities(const char* program) {
     if (!capabilities.hideCursor.empty()) renderer.hideCursor = capabilities.hideCursor;
     if (!capabilities.showCursor.empty()) renderer.showCursor = capabilities.showCursor;
     renderer.shapeForm = cursorShapeForm(capabilities);
+    renderer.erasesInColour = capabilities.erasesInColour;
     std::string reset;
     appendCursorStyle(reset, 0);
     // terminfo's Se, unless it is a DECSCUSR of a fixed shape (xterm's says

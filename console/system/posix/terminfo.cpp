@@ -40,6 +40,7 @@ TerminalCapabilities readTerminalCapabilities(int outputDescriptor) {
     if (present(stringCapability("civis"))) capabilities.hideCursor = stringCapability("civis");
     if (present(stringCapability("cnorm"))) capabilities.showCursor = stringCapability("cnorm");
     capabilities.cursorStyles = present(stringCapability("Ss"));
+    capabilities.erasesInColour = tigetflag(const_cast<char*>("bce")) > 0;
     if (present(stringCapability("Se"))) capabilities.cursorStyleReset = stringCapability("Se");
     for (const KeyName& key : keyNames) {
         const char* sequence = stringCapability(key.name);

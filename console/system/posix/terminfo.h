@@ -11,6 +11,7 @@ struct TerminalCapabilities {
     std::string hideCursor;        // empty when terminfo does not say
     std::string showCursor;
     bool cursorStyles = false;     // Ss
+    bool erasesInColour = false;   // bce
     std::string cursorStyleReset;  // Se, empty when terminfo does not say
     // Key strings with the PC scan codes they stand for.
     std::string keySequences[32];
