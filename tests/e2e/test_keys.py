@@ -13,6 +13,15 @@ ABORTED = "* ABORTED *"
 # Asks its terminal for bracketed paste, says "ready", and reads raw until a
 # paste has ended (or a generous time has passed); what it got goes to a file,
 # in hex.
+SELECT_READER = r"""
+import os, select, sys
+print("waiting", flush=True)
+select.select([0], [], [])
+line = os.read(0, 100)
+with open(sys.argv[1], "w") as f:
+    f.write(line.decode())
+"""
+
 PASTE_READER = r"""
 import os, select, sys, termios, time, tty
 out = sys.argv[1]
@@ -142,6 +151,21 @@ class KeysTest(unittest.TestCase):
         screen = s.wait_for_prompt()
         self.assertFalse(any("not found" in screen.text(row) for row in range(1, 26)), screen.dump())
         self.assertEqual(screen.text(25), PROMPT.ljust(80))
+
+    def test_a_reader_that_waits_in_select_gets_the_keys_typed(self):
+        # An event loop in line mode (ssh without a remote terminal, a script
+        # on select) waits in select, not read, and still gets the keys.
+        s = self.session()
+        s.wait_for_prompt()
+        with open(os.path.join(s.cwd, "w.py"), "w") as f:
+            f.write(SELECT_READER)
+        s.line("python3 w.py got")
+        self.wait_for_process(s, "python3")
+        s.wait_for_text("waiting")
+        s.type("hello")
+        s.keys("Enter")
+        self.wait_for_file(os.path.join(s.cwd, "got"), "hello\n")
+        s.wait_for_prompt()
 
     def test_a_command_that_does_not_read_leaves_the_keys_for_the_prompt(self):
         s = self.session()

@@ -1,8 +1,9 @@
 // Whether a command waits in a read of its terminal: the processes under the
 // interpreter, looked at in /proc, one of whose threads is blocked in read(2)
-// on the pseudo-terminal. Keys typed ahead go to a command that reads lines
-// only then, so that they are never echoed onto the output of one that does
-// not read (the status line's "cd" never reads).
+// on the pseudo-terminal, or waits in poll, select or epoll with the terminal
+// as its input (an event loop, ssh). Keys typed ahead go to a command that
+// reads lines only then, so that they are never echoed onto the output of
+// one that does not read (the status line's "cd", a sleep).
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,6 +28,30 @@ bool readSmallFile(const char* path, char* text, size_t size) {
     return n > 0;
 }
 
+// A thread waiting for any of several descriptors: which ones cannot be
+// seen from outside, so its standard input stands for them.
+bool waitsForDescriptors(long call) {
+    // Not every architecture has the older calls.
+    const long calls[] = {
+        SYS_ppoll, SYS_pselect6, SYS_epoll_pwait,
+#ifdef SYS_poll
+        SYS_poll,
+#endif
+#ifdef SYS_select
+        SYS_select,
+#endif
+#ifdef SYS_epoll_wait
+        SYS_epoll_wait,
+#endif
+#ifdef SYS_epoll_pwait2
+        SYS_epoll_pwait2,
+#endif
+    };
+    for (long waiting : calls)
+        if (call == waiting) return true;
+    return false;
+}
+
 // The descriptor a thread waits to read, or -1 when it waits for no read.
 int descriptorReadBy(pid_t process, const char* thread) {
     char path[320], text[256];
@@ -35,6 +60,7 @@ int descriptorReadBy(pid_t process, const char* thread) {
     char* end = nullptr;
     long call = std::strtol(text, &end, 10);
     if (end == text) return -1;  // "running"
+    if (waitsForDescriptors(call)) return STDIN_FILENO;
     if (call != SYS_read && call != SYS_readv) return -1;
     long descriptor = std::strtol(end, nullptr, 16);
     return descriptor >= 0 && descriptor < 1 << 20 ? static_cast<int>(descriptor) : -1;
