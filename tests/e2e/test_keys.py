@@ -195,6 +195,33 @@ class KeysTest(unittest.TestCase):
         self.assertEqual(rows[sleep_row + 1], "", screen.dump())
         self.assertIn("\u2551", rows[sleep_row + 2], screen.dump())
 
+    def test_ctrl_s_and_ctrl_q_stop_and_start_a_commands_output(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("i=0; while :; do i=$((i+1)); echo n$i; sleep 0.05; done")
+
+        def last_count(screen):
+            counts = [int(row[1:]) for row in (screen.text(r).rstrip() for r in range(1, 25))
+                      if row[:1] == "n" and row[1:].isdigit()]
+            return counts[-1] if counts else None
+
+        s.wait_for(lambda sc: last_count(sc) is not None, what="the counting")
+        s.keys("C-s")
+        # Stopped: the count stands still (a frame's worth may still come).
+        seen = {"count": None, "since": time.time()}
+
+        def standing(screen):
+            count = last_count(screen)
+            if count != seen["count"]:
+                seen["count"], seen["since"] = count, time.time()
+            return time.time() - seen["since"] > 0.5
+
+        stopped = s.wait_for(standing, what="the output to stop")
+        s.keys("C-q")
+        s.wait_for(lambda sc: (last_count(sc) or 0) > last_count(stopped), what="the output to go on")
+        s.keys("C-c")
+        s.wait_for_prompt()
+
     def test_ctrl_c_still_interrupts_while_keys_are_held(self):
         s = self.session()
         s.wait_for_prompt()

@@ -261,18 +261,25 @@ void queueKeysRead(CommandRun& run, const char* bytes, size_t length, long long 
 }
 
 // While keys wait, a signal key (Ctrl-C) still goes to the command at
-// once; the line discipline takes it, so it is no key to queue or read back.
-// The line it interrupts is over.
+// once, and so do Ctrl-S and Ctrl-Q while they stop and start its output;
+// the line discipline takes them, so they are no keys to queue or read back.
+// The line a signal key interrupts is over.
 size_t sendSignalKeysAhead(CommandRun& run, char* bytes, size_t length) {
     struct termios modes{};
-    if (tcgetattr(run.terminal.slave, &modes) != 0 || !(modes.c_lflag & ISIG)) return length;
+    if (tcgetattr(run.terminal.slave, &modes) != 0) return length;
+    bool signals = (modes.c_lflag & ISIG) != 0;
+    bool flowControl = (modes.c_iflag & IXON) != 0;
+    if (!signals && !flowControl) return length;
     size_t kept = 0;
     for (size_t i = 0; i < length; ++i) {
         cc_t byte = static_cast<cc_t>(bytes[i]);
-        if (byte != 0 && (byte == modes.c_cc[VINTR] || byte == modes.c_cc[VQUIT] || byte == modes.c_cc[VSUSP])) {
+        bool signal = signals && byte != 0 &&
+                      (byte == modes.c_cc[VINTR] || byte == modes.c_cc[VQUIT] || byte == modes.c_cc[VSUSP]);
+        bool flow = flowControl && byte != 0 && (byte == modes.c_cc[VSTOP] || byte == modes.c_cc[VSTART]);
+        if (signal || flow) {
             ssize_t ignored = write(run.terminal.master, &bytes[i], 1);
             (void)ignored;
-            run.lineReaderWaits = false;
+            if (signal) run.lineReaderWaits = false;
         } else {
             bytes[kept++] = bytes[i];
         }
