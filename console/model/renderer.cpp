@@ -281,6 +281,8 @@ void renderCells(int row, const Cell* model) {
     std::string& out = renderer.out;
     int lastColumn = renderer.columns < screenColumns ? renderer.columns : screenColumns;
     Cell* shown = renderer.shown[row - 1];
+    // A row marked by a scroll is mostly what the terminal's scroll moved there.
+    if (std::memcmp(model, shown, sizeof(Cell) * static_cast<std::size_t>(lastColumn)) == 0) return;
     int erase = eraseFrom(model, shown);
     if (erase > 0) lastColumn = erase - 1;
     for (int column = 1; column <= lastColumn; ++column) {

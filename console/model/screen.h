@@ -19,8 +19,11 @@ constexpr std::uint16_t unknownCode = 256;
 struct Cell {
     std::uint16_t code;
     std::uint8_t attribute;
+    // Keeps all four bytes of a cell defined, so that rows compare as memory.
+    std::uint8_t spare = 0;
     bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 4, "a cell is four defined bytes");
 
 // Rows top..bottom (1-based, inclusive) moved up by count rows, blanking the
 // rows that came in at the bottom.

@@ -64,6 +64,12 @@ class KeysTest(unittest.TestCase):
                 raise AssertionError("%s still runs; screen:\n%s" % (name, s.screen().dump()))
             time.sleep(0.02)
 
+    def run_python(self, s, script, argument):
+        """Runs script, written to the session's folder, with one argument."""
+        with open(os.path.join(s.cwd, "script.py"), "w") as f:
+            f.write(script)
+        s.line("python3 script.py " + argument)
+
     def wait_for_file(self, path, content, timeout=PATIENCE):
         deadline = time.time() + timeout
         while True:
@@ -157,9 +163,7 @@ class KeysTest(unittest.TestCase):
         # on select) waits in select, not read, and still gets the keys.
         s = self.session()
         s.wait_for_prompt()
-        with open(os.path.join(s.cwd, "w.py"), "w") as f:
-            f.write(SELECT_READER)
-        s.line("python3 w.py got")
+        self.run_python(s, SELECT_READER, "got")
         self.wait_for_process(s, "python3")
         s.wait_for_text("waiting")
         s.type("hello")
@@ -322,9 +326,7 @@ class KeysTest(unittest.TestCase):
     def test_a_command_that_asks_for_bracketed_paste_gets_it(self):
         s = self.session()
         s.wait_for_prompt()
-        with open(os.path.join(s.cwd, "p.py"), "w") as f:
-            f.write(PASTE_READER)
-        s.line("python3 p.py got")
+        self.run_python(s, PASTE_READER, "got")
         # "ready" comes after the request in the same write: once it shows,
         # the request has reached the terminal.
         s.wait_for_text("ready")
