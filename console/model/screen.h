@@ -20,7 +20,13 @@ struct Cell {
     std::uint16_t code;
     std::uint8_t attribute;
     // Keeps all four bytes of a cell defined, so that rows compare as memory.
-    std::uint8_t spare = 0;
+    // Set by the constructor rather than a member initializer, which would
+    // make the cell arrays (sized for the largest screen) be written at
+    // start-up instead of left untouched until used.
+    std::uint8_t spare;
+    Cell() = default;
+    constexpr Cell(std::uint16_t cellCode, std::uint8_t cellAttribute)
+        : code(cellCode), attribute(cellAttribute), spare(0) {}
     bool operator==(const Cell&) const = default;
 };
 static_assert(sizeof(Cell) == 4, "a cell is four defined bytes");
