@@ -1,8 +1,8 @@
 // One command's run: the interpreter started on a pseudo-terminal, then the
-// event loop that passes the user's keys to it (those typed ahead once it
-// reads), emulates its output into the cells a frame at a time, and waits for
-// it to end; then what it left unread and the folder it finished in are taken
-// back. Each step is a short function over the run's one state.
+// event loop that passes the user's keys to it once it reads, emulates its
+// output into the cells a frame at a time, and waits for it to end; then what
+// it left unread and the folder it finished in are taken back. Each step is a
+// short function over the run's one state.
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
