@@ -7,9 +7,8 @@ import os
 import shutil
 import tempfile
 import time
-import unittest
 
-from harness import PROMPT, STATUS, PATIENCE, Session, main, process_descendants
+from harness import PROMPT, STATUS, PATIENCE, Session, ZerakTestCase, main, process_descendants
 
 
 def folder_of(pid):
@@ -17,12 +16,7 @@ def folder_of(pid):
     return os.readlink(b"/proc/%d/cwd" % pid)
 
 
-class FolderTest(unittest.TestCase):
-    def session(self, **options):
-        session = Session(**options)
-        self.addCleanup(session.close)
-        return session
-
+class FolderTest(ZerakTestCase):
     def status_folder(self, screen):
         match = STATUS.match(screen.text(24))
         self.assertIsNotNone(match, screen.dump())

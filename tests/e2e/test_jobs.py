@@ -6,9 +6,8 @@ ended never reaches the screen and never holds the job up."""
 import os
 import signal
 import time
-import unittest
 
-from harness import PATIENCE, Session, main, process_alive
+from harness import PATIENCE, Session, ZerakTestCase, main, process_alive
 
 # The jobs, and whether each outlives zerak's end.
 # (Each sleeps a time of its own, so that its pid is found by its arguments:
@@ -45,12 +44,7 @@ def find_sleep(seconds, folder):
     return None
 
 
-class JobsTest(unittest.TestCase):
-    def session(self):
-        session = Session()
-        self.addCleanup(session.close)
-        return session
-
+class JobsTest(ZerakTestCase):
     def end_at_cleanup(self, pid):
         def end():
             if process_alive(pid):

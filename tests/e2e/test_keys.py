@@ -4,9 +4,8 @@ left unread, bracketed paste as text, and keys typed just as a command ends."""
 
 import os
 import time
-import unittest
 
-from harness import PROMPT, PATIENCE, RawTerminal, Session, main, process_descendants
+from harness import PROMPT, PATIENCE, RawTerminal, ZerakTestCase, main, process_descendants
 
 ABORTED = "* ABORTED *"
 
@@ -42,12 +41,7 @@ os.rename(out + ".part", out)
 """
 
 
-class KeysTest(unittest.TestCase):
-    def session(self, **options):
-        session = Session(**options)
-        self.addCleanup(session.close)
-        return session
-
+class KeysTest(ZerakTestCase):
     def wait_for_process(self, s, name, timeout=PATIENCE):
         zerak = s.program_pid()
         deadline = time.time() + timeout
@@ -66,8 +60,7 @@ class KeysTest(unittest.TestCase):
 
     def run_python(self, s, script, argument):
         """Runs script, written to the session's folder, with one argument."""
-        with open(os.path.join(s.cwd, "script.py"), "w") as f:
-            f.write(script)
+        s.write_file("script.py", script)
         s.line("python3 script.py " + argument)
 
     def wait_for_file(self, path, content, timeout=PATIENCE):
@@ -245,8 +238,7 @@ class KeysTest(unittest.TestCase):
         s.wait_for_prompt()
         runs = os.path.join(s.cwd, "runs")
         # In a file: a bracket on the line would be a bracket group.
-        with open(os.path.join(s.cwd, "ask.sh"), "w") as f:
-            f.write("printf '\\033[H\\033[6n\\033[6n'; sleep 1; echo x >> runs\n")
+        s.write_file("ask.sh", "printf '\\033[H\\033[6n\\033[6n'; sleep 1; echo x >> runs\n")
         for entry in range(3):
             s.line("sh ask.sh")
             self.wait_for_process(s, "sleep")

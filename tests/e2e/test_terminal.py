@@ -9,10 +9,9 @@ import re
 import select
 import signal
 import time
-import unittest
 
-from harness import (BLACK_ON_GREY, PATIENCE, PROMPT, RawTerminal, Session, main, process_descendants,
-                     process_state)
+from harness import (BLACK_ON_GREY, PATIENCE, PROMPT, RawTerminal, Session, ZerakTestCase, main,
+                     process_descendants, process_state)
 
 PROMPT_BYTES = PROMPT.encode()
 CLOCK = re.compile(r"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d")
@@ -107,12 +106,7 @@ def settled(session, predicate, what, timeout=PATIENCE):
             raise AssertionError("the screen kept changing: %s\n%s" % (what, second.dump()))
 
 
-class TerminalTest(unittest.TestCase):
-    def session(self, **options):
-        session = Session(**options)
-        self.addCleanup(session.close)
-        return session
-
+class TerminalTest(ZerakTestCase):
     def pty(self, **options):
         t = Pty(**options)
         self.addCleanup(t.close)

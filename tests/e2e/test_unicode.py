@@ -4,9 +4,8 @@ columns shown (vim's cursor lands where vim thinks); typographic quotes read
 as ASCII ones; bright xterm colours stay bright."""
 
 import os
-import unittest
 
-from harness import GREY_ON_BLACK, Session, attribute, main
+from harness import GREY_ON_BLACK, ZerakTestCase, attribute, main
 
 
 def script(session, name, text):
@@ -16,12 +15,7 @@ def script(session, name, text):
         f.write(text + "\n")
 
 
-class UnicodeOutputTest(unittest.TestCase):
-    def session(self, **options):
-        session = Session(**options)
-        self.addCleanup(session.close)
-        return session
-
+class UnicodeOutputTest(ZerakTestCase):
     def test_a_wide_character_takes_two_cells_and_a_mark_joins_its_letter(self):
         s = self.session()
         s.wait_for_prompt()

@@ -460,7 +460,7 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
     CommandRun run;
     startCommand(run, interpreter, line, interactive);
     while (!run.exited) {
-        offerKeysToAReader(run);
+        // Who takes the waiting keys is as writeToCommand last found it.
         bool resting = false;
         long long wait = nextWait(run, resting);
         short outputEvents = resting || scrollbackBacklogFull() ? 0 : POLLIN;
