@@ -54,8 +54,11 @@ SANITIZER_LOG_DIR = tempfile.mkdtemp(prefix="zerak-sanitizer-")
 def sanitizer_environment():
     """ASAN_OPTIONS and UBSAN_OPTIONS as given, each logging into SANITIZER_LOG_DIR."""
     log = "log_path=" + os.path.join(SANITIZER_LOG_DIR, "report")
-    return {name: ":".join(part for part in (os.environ.get(name, ""), log) if part)
-            for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    options = {}
+    for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS"):
+        given = [part for part in os.environ.get(name, "").split(":") if part]
+        options[name] = ":".join(given if log in given else given + [log])
+    return options
 
 
 os.environ.update(sanitizer_environment())  # for programs a test starts directly

@@ -402,12 +402,17 @@ class FaultTest(ZerakTestCase):
         zerak = s.program_pid()
         with open(os.path.join(s.cwd, "out.bin"), "wb") as f:
             f.write(noise(3, 2000000))
-        s.line("sh -c 'cat out.bin; yes | head -c 20000000'")
+        # The flood lasts until the resizes are over, however fast the build
+        # under test takes it in, and ends with lines of "y".
+        s.write_file("flood.sh", "cat out.bin\nwhile [ ! -e stop ]; do yes | head -c 200000; done\n"
+                                 "yes | head -c 20000\n")
+        s.line("sh flood.sh")
         rng = random.Random(3)
         for _ in range(25):
             s.resize(*rng.choice([(80, 25), (60, 20), (100, 40), (79, 25), (80, 24), (30, 5), (200, 60)]))
             time.sleep(rng.random() * 0.05)
         s.resize(80, 25)
+        s.write_file("stop", "")
         wait_for_no_command(zerak, timeout=60)
         s.wait_until_idle(zerak)
         screen = s.screen()
