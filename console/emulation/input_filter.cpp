@@ -14,8 +14,11 @@ namespace {
 // width (two cells for a wide one); combining marks join the cell of the
 // character before them here; broken or overlong characters, surrogates and
 // C1 controls become "?". Control sequences keep at most 16 parameters: the
-// emulator cannot take more.
+// emulator cannot take more. A parameter keeps at most 9 significant digits:
+// the emulator's number overflows beyond 31 bits, and any screen is far
+// smaller than the 9-digit number that a longer one stops at.
 constexpr int emulatorParameterLimit = 16;
+constexpr int emulatorParameterDigits = 9;
 
 }  // namespace
 
@@ -92,12 +95,18 @@ void filterByte(unsigned char byte, std::string& out) {
         e.sequenceStage = byte == '[' ? 2 : 0;
         e.separators = 0;
         e.dropParameters = false;
+        e.parameterDigits = 0;
     } else if (e.sequenceStage == 2) {
         if (byte >= 0x40 && byte <= 0x7E) {
             e.sequenceStage = 0;
         } else if (byte >= 0x30 && byte <= 0x3F) {
-            if ((byte == ';' || byte == ':') && ++e.separators >= emulatorParameterLimit) e.dropParameters = true;
+            if (byte == ';' || byte == ':') {
+                e.parameterDigits = 0;
+                if (++e.separators >= emulatorParameterLimit) e.dropParameters = true;
+            }
             if (e.dropParameters) return;
+            bool significant = (byte >= '1' && byte <= '9') || (byte == '0' && e.parameterDigits > 0);
+            if (significant && ++e.parameterDigits > emulatorParameterDigits) return;
         }
     }
     out += static_cast<char>(byte);

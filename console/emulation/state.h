@@ -33,6 +33,7 @@ struct Emulation {
     int sequenceStage = 0;      // 0 text, 1 after Esc, 2 inside a control sequence
     int separators = 0;         // parameter separators so far in that sequence
     bool dropParameters = false;
+    int parameterDigits = 0;    // significant digits of the parameter under way
     // The last character put in a cell, which combining marks after it join.
     VTerm* lastGlyphTerminal = nullptr;
     VTermPos lastGlyphPosition{-1, -1};

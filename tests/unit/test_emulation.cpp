@@ -105,6 +105,26 @@ TEST_F(EmulationTest, HostileSequencesKeepTheCursorInRange) {
     }
 }
 
+// A parameter too big for the emulator's number means "as far as it goes",
+// not what is left of it after an overflow (2^31 was read as 0, a move of 1).
+TEST_F(EmulationTest, AHugeParameterMovesAsFarAsTheScreenGoes) {
+    struct Case {
+        const char* input;
+        int row, column;
+    } cases[] = {
+        {"\033[5;1H\033[2147483648C", 5, 80},
+        {"\033[5;1H\033[99999999999999999999C", 5, 80},
+        {"\033[5;1H\033[000000000000000000003C", 5, 4},  // leading zeros count for nothing
+        {"\033[5;1H\033[9999999999;2147483648H", 25, 80},
+        {"\033[25;80H\033[4294967296A", 1, 80},
+    };
+    for (const Case& c : cases) {
+        feedTestEmulation(c.input);
+        EXPECT_EQ(cursorRow(), c.row) << c.input + 1;
+        EXPECT_EQ(cursorColumn(), c.column) << c.input + 1;
+    }
+}
+
 }  // namespace
 
 namespace {
