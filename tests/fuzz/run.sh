@@ -18,8 +18,15 @@ targets=(fuzz_keys fuzz_editor fuzz_brackets fuzz_emulation)
 for tool in clang clang++ cmake ninja; do
     command -v "$tool" >/dev/null || { echo "fuzz: $tool is missing" >&2; exit 2; }
 done
+# The emulator compiled from Debian's source, so that the emulation target
+# sees its branches; without the source, the system's library, said so.
+vterm_source=$build/libvterm-source
+if ! bash "$root/tests/fuzz/libvterm_source.sh" "$vterm_source"; then
+    echo "fuzz: libvterm's source could not be fetched; the emulator is fuzzed without coverage" >&2
+    vterm_source=
+fi
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZERAK_FUZZ=ON -DBUILD_TESTING=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAK_FUZZ_VTERM_SOURCE="$vterm_source" >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
 # The emulator library's status-string reply passes a number where its format
