@@ -1,12 +1,12 @@
 """zerak's main loop end to end: what the switches do to the status line,
-entries that run nothing, pause markers, exit words and Esc inside a queued
-entry, and the layout of the way out."""
+entries that run nothing, pause markers, exit words inside a queued entry,
+and the layout of the way out. (Esc typed during a command is in test_keys.)"""
 
 import os
 import time
 
 from harness import (ABORTED, BLACK_ON_GREY, CLOCK_ON_BLANK, GOODBYE, GREY_ON_BLACK, PRESS_ANY_KEY,
-                     PROMPT, STATUS, ZerakTestCase, attribute, hold, main)
+                     PROMPT, STATUS, ZerakTestCase, attribute, main)
 
 
 class MainLoopTest(ZerakTestCase):
@@ -144,23 +144,6 @@ class MainLoopTest(ZerakTestCase):
                 self.assertEqual(s.commands_run(), ["[/C] [echo one] "])
                 screen = s.screen()
                 self.assertIn(GOODBYE.ljust(80), [screen.text(r) for r in range(1, 26)], screen.dump())
-
-    def test_esc_typed_during_a_command_abandons_the_rest_of_the_entry(self):
-        s = self.shell()
-        zerak = s.program_pid()
-        first = hold("go")
-        s.line(first + ",")
-        s.line("echo two")
-        s.wait_until_held("go")
-        s.keys("Escape")
-        s.wait_until_idle(zerak)
-        s.release("go")
-        s.wait_for_prompt()
-        # The entry is over: the next one runs, and "echo two" never did.
-        s.line("echo three")
-        s.wait_for_text("three", row=23)
-        s.wait_for_prompt()
-        self.assertEqual(s.commands_run(), ["[/C] [%s] " % first, "[/C] [echo three] "])
 
     # ---- The way out --------------------------------------------------------------
 
