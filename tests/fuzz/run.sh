@@ -1,7 +1,8 @@
 #!/bin/bash
-# Builds the libFuzzer targets with clang in build-fuzz and runs each for a
-# bounded time (FUZZ_SECONDS, 60 by default) over its committed seed corpus
-# and a scratch corpus, build-fuzz/corpus/<target>/, that keeps what each run
+# Builds the libFuzzer targets with clang in build-fuzz, the emulator (libvterm)
+# compiled from Debian's source with coverage where the archive can be reached
+# (libvterm_source.sh), and runs each for a bounded time (FUZZ_SECONDS, 60 by
+# default) over its committed seed corpus and a scratch corpus, build-fuzz/corpus/<target>/, that keeps what each run
 # reaches so that the next local run starts from there (FUZZ_FRESH=1 empties
 # it first). The committed seeds are only read: on a fresh clone, as in CI,
 # the scratch corpus starts empty and a run covers the seeds alone. Exits
