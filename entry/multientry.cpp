@@ -1,6 +1,7 @@
 // Multi-command entry: gathers the lines of one entry into CommandQueue, a line
 // ended with "," or ";" asking for another, and logs each finished line on
-// the status row (the last but one) behind the box-drawing prompts that join an entry into a bracket.
+// the status row (the last but one) behind the box-drawing prompts that join
+// an entry into a bracket.
 #include "entry/entry.h"
 #include "shell/settings.h"
 

@@ -1,6 +1,7 @@
 // Running one command line: it is recorded in the history, then its first
 // bracket group is expanded into one command per parameter, and each command
-// is echoed on the status row (the last but one) and run through the command interpreter in turn.
+// is echoed on the status row (the last but one) and run through the command
+// interpreter in turn.
 #include "entry/entry.h"
 #include "execution/execution.h"
 

@@ -22,7 +22,6 @@ std::string& emulatorReplies();
 // reshaped): the emulator and the main screen's saved cells take it too, the
 // cursor where the cells put it.
 void resizeEmulation(int oldRows, int oldColumns);
-bool emulationIsRunning();
 // Leaves the alternate screen if the command left it on; frees the emulator.
 void stopEmulation();
 

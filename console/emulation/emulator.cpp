@@ -38,8 +38,6 @@ void startEmulation(bool plainTextShortcut) {
     plainText.active = plainTextShortcut;
 }
 
-bool emulationIsRunning() { return emulation.terminal != nullptr; }
-
 void resizeEmulation(int oldRows, int oldColumns) {
     if (!emulation.terminal) return;
     if (emulation.alternateScreen)

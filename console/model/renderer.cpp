@@ -360,26 +360,30 @@ void forgetShownScreen() {
     markAllChanged();
 }
 
+namespace {
+
+// A cut-off console would be unusable: while the terminal is smaller than the
+// console one line says why, sent once; the changes wait for a terminal big
+// enough to show them.
+void renderTooSmallNotice() {
+    if (renderer.noticeShown || renderer.guest) return;
+    renderer.out += "\033[0m\033[r\033[H\033[2J";
+    char notice[96];
+    std::snprintf(notice, sizeof notice, "zerak needs at least %dx%d; the terminal is %dx%d", screenColumns,
+                  screenRows, renderer.columns, renderer.rows);
+    renderer.out += std::string(notice).substr(0, static_cast<size_t>(renderer.columns > 1 ? renderer.columns - 1 : 1));
+    forgetShownScreen();
+    renderer.noticeShown = true;
+}
+
+}  // namespace
+
 void renderFrame() {
     std::string& out = renderer.out;
-    if (!terminalIsFull()) {
-        // A cut-off console would be unusable: one line says why, once; the
-        // changes wait for a terminal big enough to show them.
-        if (!renderer.noticeShown && !renderer.guest) {
-            out += "\033[0m\033[r\033[H\033[2J";
-            char notice[96];
-            std::snprintf(notice, sizeof notice, "zerak needs at least %dx%d; the terminal is %dx%d",
-                          screenColumns, screenRows, renderer.columns, renderer.rows);
-            out += std::string(notice).substr(0, static_cast<size_t>(renderer.columns > 1 ? renderer.columns - 1 : 1));
-            forgetShownScreen();
-            renderer.noticeShown = true;
-        }
-        screen.scrollLogLength = 0;
-        screen.scrollLogOverflowed = false;
-        forgetScrolledOffRows();
-        return;
-    }
-    if (screen.scrollLogOverflowed) {
+    bool full = terminalIsFull();
+    if (!full) {
+        renderTooSmallNotice();
+    } else if (screen.scrollLogOverflowed) {
         forgetRows(1, screenRows);
     } else {
         int kept = 0;
@@ -388,6 +392,7 @@ void renderFrame() {
     screen.scrollLogLength = 0;
     screen.scrollLogOverflowed = false;
     forgetScrolledOffRows();
+    if (!full) return;
     for (int row = 1; row <= screenRows && row <= renderer.rows; ++row) {
         if (!screen.rowChanged[row - 1]) continue;
         renderCells(row, rowCells(row));

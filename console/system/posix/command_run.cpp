@@ -44,8 +44,6 @@ constexpr size_t floodBytesPerFrame = 16384;
 // the next frame; once this many cells wait, that frame is drawn at once, and
 // while the terminal has not taken it the command waits, so memory stays small.
 constexpr size_t floodBacklogCells = 65536;
-
-bool scrollbackBacklogFull() { return screen.scrolledOff.cells.size() > floodBacklogCells; }
 constexpr long long floodRestMicroseconds = 300;
 // What a command writes in answer to a key (a pager's next page) is drawn as
 // soon as its output rests this long, rather than a frame after the last
@@ -54,6 +52,8 @@ constexpr long long floodRestMicroseconds = 300;
 // once for the keys: floods, and output that keeps coming while keys are
 // typed, are still drawn a frame at a time.
 constexpr long long answerRestMicroseconds = 100;
+
+bool scrollbackBacklogFull() { return screen.scrolledOff.cells.size() > floodBacklogCells; }
 
 struct CommandRun {
     CommandTerminal terminal;
