@@ -6,6 +6,7 @@
 #include <asm-generic/errno.h>
 
 #include "zcmd/options.h"
+#include "zcmd/protocol.h"
 #include "zcmd/system.h"
 
 namespace zcmd {
@@ -32,6 +33,13 @@ size_t lengthOf(const char* text) {
 bool sameText(const char* left, const char* right) {
     while (*left != '\0' && *left == *right) ++left, ++right;
     return *left == *right;
+}
+
+char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameTextIgnoringCase(const char* left, const char* right) {
+    while (*left != '\0' && lowerCase(*left) == lowerCase(*right)) ++left, ++right;
+    return lowerCase(*left) == lowerCase(*right);
 }
 
 // Text built in a fixed buffer; what does not fit marks it overflowed.
@@ -104,7 +112,7 @@ const char* errorText(int error) {
 // The descriptor on which zerak wants the finishing folder: a single digit
 // 3-9 that is open. Anything else means nobody is listening.
 int folderReportDescriptor() {
-    const char* value = environmentValue("ZERAK_FOLDER_FD");
+    const char* value = environmentValue(protocol::reportDescriptorVariable);
     if (value == nullptr || value[0] < '3' || value[0] > '9' || value[1] != '\0') return -1;
     int fd = value[0] - '0';
     return sys::descriptorIsOpen(fd) ? fd : -1;
@@ -162,13 +170,13 @@ void addVisibly(TextBuilder& line, const char* text) {
 // row (some narrow ones are cut a cell early).
 size_t cellsOf(unsigned char lead) { return lead >= 0xE1 ? 2 : 1; }
 
-// Under zerak (which says in ZERAK_START_COLUMN where the cursor stood when
+// Under zerak (which says in startColumnVariable where the cursor stood when
 // the line started), the folder is kept to the rest of its row: one too long
 // is shown by its end, where the user is, after a "..." that says it was cut.
 // It never wraps, so the status line's clock never writes over it. Elsewhere
 // it is printed whole.
 size_t folderStart(const char* text, size_t length) {
-    const char* start = environmentValue("ZERAK_START_COLUMN");
+    const char* start = environmentValue(protocol::startColumnVariable);
     int columns = sys::terminalColumns(1);
     if (start == nullptr || columns <= 0) return 0;
     long column = 0;
@@ -235,10 +243,11 @@ bool printFolderLine(const char* folder, const char* mark) {
     sys::exit(0);
 }
 
-// The report of the folder the line finished in, on zerak's descriptor: the
-// folder as pwd prints it (its line feed included) and a null, then $OLDPWD
-// and a null. A name holds any byte but the null, so the two nulls frame it
-// exactly; zerak takes a report only when it is whole.
+// The report of the folder the line finished in, on zerak's descriptor, in
+// the sections of protocol.h: the folder as pwd prints it (its line feed
+// included), then $OLDPWD, each ended by a null. A name holds any byte but
+// the null, so the nulls frame it exactly; zerak takes a report only when it
+// is whole.
 constexpr const char* folderReportCommand = "{ pwd; printf \"\\0%s\\0\" \"$OLDPWD\"; }";
 
 // A shell started in a folder that has been removed warns that it cannot
@@ -439,7 +448,7 @@ int runZcmd(int argc, char** argv, char** environmentGiven) {
         sys::takeTerminalForeground();
         return 0;
     }
-    if (!sameText(argv[1], "/C") && !sameText(argv[1], "/c")) {
+    if (!sameTextIgnoringCase(argv[1], protocol::lineOption)) {
         writeError("usage: zcmd [/C command line]\n");
         return 2;
     }

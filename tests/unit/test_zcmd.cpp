@@ -128,7 +128,7 @@ struct Case {
     const char* name;
     std::vector<std::string> args;
     const char* pwd;       // $PWD of the child (it starts in {real}); nullptr: unset
-    const char* folderFd;  // ZERAK_FOLDER_FD; nullptr: unset
+    const char* folderFd;  // ZERAK_REPORT_FD; nullptr: unset
     const char* shell;     // $SHELL; nullptr: unset
     const char* input;
     int status;
@@ -194,7 +194,7 @@ TEST_P(ZcmdCaseTest, Runs) {
     run.env.push_back("PATH=/usr/bin:/bin");
     run.env.push_back("HOME=" + base);
     if (c.pwd != nullptr) run.env.push_back("PWD=" + expand(c.pwd));
-    if (c.folderFd != nullptr) run.env.push_back(std::string("ZERAK_FOLDER_FD=") + c.folderFd);
+    if (c.folderFd != nullptr) run.env.push_back(std::string("ZERAK_REPORT_FD=") + c.folderFd);
     if (c.shell != nullptr) run.env.push_back(std::string("SHELL=") + c.shell);
     run.folder = real;
     run.input = c.input;
@@ -282,7 +282,7 @@ TEST_P(ZcmdFolderTest, Runs) {
     auto fill = [&](const char* text) { return replaceAll(expand(text), "{made}", made); };
     Invocation run;
     run.args = {"/C", fill(c.line)};
-    run.env = {"PATH=/usr/bin:/bin", "HOME=" + base, "ZERAK_FOLDER_FD=9"};
+    run.env = {"PATH=/usr/bin:/bin", "HOME=" + base, "ZERAK_REPORT_FD=9"};
     if (c.pwd != nullptr) run.env.push_back("PWD=" + fill(c.pwd));
     if (c.oldpwd != nullptr) run.env.push_back(std::string("OLDPWD=") + c.oldpwd);
     run.folder = c.startInMade ? made : real;
@@ -308,7 +308,7 @@ TEST_F(ZcmdTest, LongFolderNameArrivesWhole) {
     std::filesystem::create_directories(folder);
     Invocation run;
     run.args = {"/C", "cd " + folder};
-    run.env = {"PATH=/usr/bin:/bin", "PWD=" + real, "ZERAK_FOLDER_FD=9"};
+    run.env = {"PATH=/usr/bin:/bin", "PWD=" + real, "ZERAK_REPORT_FD=9"};
     run.folder = real;
     Outcome got = runZcmd(run);
     EXPECT_EQ(got.status, 0);
@@ -338,7 +338,7 @@ TEST_F(ZcmdTest, ProgramThatCannotStartIsReported) {
 TEST_F(ZcmdTest, ReportDescriptorNotOpenIsIgnored) {
     Invocation run;
     run.args = {"/C", "cd /tmp; echo ok"};
-    run.env = {"PATH=/usr/bin:/bin", "ZERAK_FOLDER_FD=9"};
+    run.env = {"PATH=/usr/bin:/bin", "ZERAK_REPORT_FD=9"};
     run.folder = real;
     run.reportPipe = false;
     Outcome got = runZcmd(run);

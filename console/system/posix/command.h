@@ -12,8 +12,6 @@
 
 #include "console/console.h"
 
-constexpr int folderReportDescriptor = 9;  // zcmd writes the final folder here
-
 // A pseudo-terminal for a command, and the pipe on which zcmd reports the
 // folder it finished in.
 struct CommandTerminal {

@@ -21,6 +21,7 @@
 #include "console/system/posix/command.h"
 #include "console/system/posix/posix.h"
 #include "console/system/system.h"
+#include "zcmd/protocol.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ char buffer[65536];
 void startCommand(CommandRun& run, const std::string& interpreter, const Text& line, bool interactive) {
     std::vector<std::string> arguments = {interpreter};
     if (!interactive) {
-        arguments.push_back("/C");
+        arguments.push_back(zcmd::protocol::lineOption);
         arguments.push_back(cp437TextToUtf8(line, true));
     }
     std::vector<std::string> variables = commandEnvironment();

@@ -16,10 +16,13 @@
 #include "console/errors.h"
 #include "console/system/posix/command.h"
 #include "console/system/posix/posix.h"
+#include "zcmd/protocol.h"
 
 extern char** environ;
 
 namespace {
+
+namespace protocol = zcmd::protocol;
 
 constexpr const char* commandTerminalType = "xterm-256color";
 
@@ -122,8 +125,9 @@ std::vector<std::string> commandEnvironment() {
     bool pathSeen = false;
     for (char** entry = environ; *entry; ++entry) {
         std::string variable = *entry;
-        if (variable.rfind("TERM=", 0) == 0 || variable.rfind("ZERAK_FOLDER_FD=", 0) == 0 ||
-            variable.rfind("ZERAK_START_COLUMN=", 0) == 0)
+        if (variable.rfind("TERM=", 0) == 0 ||
+            variable.rfind(std::string(protocol::reportDescriptorVariable) + "=", 0) == 0 ||
+            variable.rfind(std::string(protocol::startColumnVariable) + "=", 0) == 0)
             continue;
         // The size is the pseudo-terminal's, which follows the window: a
         // size from outside would only contradict it.
@@ -139,10 +143,11 @@ std::vector<std::string> commandEnvironment() {
     }
     if (!pathSeen && !folder.empty()) variables.push_back("PATH=/usr/local/bin:/usr/bin:/bin:" + folder);
     variables.push_back(std::string("TERM=") + commandTerminalType);
-    variables.push_back("ZERAK_FOLDER_FD=" + std::to_string(folderReportDescriptor));
+    variables.push_back(std::string(protocol::reportDescriptorVariable) + "=" +
+                        std::to_string(protocol::reportDescriptor));
     // Where the command's output starts, so that zcmd keeps the folder it
     // prints to the rest of that row.
-    variables.push_back("ZERAK_START_COLUMN=" + std::to_string(cursorColumn()));
+    variables.push_back(std::string(protocol::startColumnVariable) + "=" + std::to_string(cursorColumn()));
     return variables;
 }
 
@@ -157,7 +162,7 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.slaveName, O_RDWR, 0);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, terminal.reportWrite, folderReportDescriptor);
+    posix_spawn_file_actions_adddup2(&actions, terminal.reportWrite, protocol::reportDescriptor);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all, none;

@@ -6,11 +6,14 @@
 #include <string>
 
 #include "console/system/posix/command.h"
+#include "zcmd/protocol.h"
 
-// zcmd reports the folder the line finished in as the folder, a line feed and
-// a null, then the previous folder ($OLDPWD, may be empty) and a null. A name
-// holds any byte but the null, so only a report of exactly that shape is
-// whole; anything else (cut short, or from something else) changes nothing.
+namespace protocol = zcmd::protocol;
+
+// The report is the folder (with the line feed pwd ends it with) and the
+// previous folder ($OLDPWD, may be empty), each ended by a null. A name holds
+// any byte but the null, so only a report of exactly that shape is whole;
+// anything else (cut short, or from something else) changes nothing.
 void takeOnFolder(int reportDescriptor) {
     constexpr size_t reportLimit = 16384;  // two names of the longest a path can be, and more
     std::string report;
@@ -18,10 +21,10 @@ void takeOnFolder(int reportDescriptor) {
     ssize_t n;
     while (report.size() <= reportLimit && (n = read(reportDescriptor, bytes, sizeof bytes)) > 0)
         report.append(bytes, static_cast<size_t>(n));
-    size_t folderEnd = report.find('\0');
-    if (report.size() > reportLimit || folderEnd == std::string::npos || report.back() != '\0' ||
-        report.find('\0', folderEnd + 1) != report.size() - 1)
-        return;
+    if (report.size() > reportLimit || report.empty() || report.back() != protocol::sectionEnd) return;
+    size_t folderEnd = report.find(protocol::sectionEnd);
+    if (report.find(protocol::sectionEnd, folderEnd + 1) != report.size() - 1) return;
+    static_assert(protocol::folderSections == 2, "the folder and the previous one");
     if (folderEnd < 2 || report[0] != '/' || report[folderEnd - 1] != '\n') return;
     std::string folder = report.substr(0, folderEnd - 1);
     std::string previous = report.substr(folderEnd + 1, report.size() - folderEnd - 2);
