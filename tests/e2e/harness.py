@@ -1,16 +1,18 @@
 """End-to-end harness: the real zerak in a real terminal emulator.
 
 Each Session is a tmux server of its own (private socket, no config file) with
-one 80x25 pane running zerak. The screen is read back cell by cell, colours
-included, as CP437 codes and PC attributes, so tests compare exactly what a
-user would see. A watchdog (watchdog.py) ends the servers and removes the
-temporary folders of a run that is killed before it can clean up itself.
+one pane running zerak, 80x25 unless told. The screen is read back cell by
+cell, colours included, as CP437 codes and PC attributes, so tests compare
+exactly what a user would see. Every wait is eventually(): a condition polled
+with a generous bound. A watchdog (watchdog.py) ends the servers and removes
+the temporary folders of a run that is killed before it can clean up itself.
 """
 
 import fcntl
 import os
 import platform
 import re
+import select
 import shutil
 import struct
 import subprocess
@@ -27,6 +29,29 @@ TOOLS_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tool
 # two-core machine running a sanitizer build; a passing test waits only as
 # long as it takes.
 PATIENCE = 30.0
+
+
+def eventually(predicate, what, timeout=PATIENCE, every=0.02, holding=1, pause=None):
+    """Asks predicate() until it gives a true value, and returns that value.
+    With holding, it must give one that many times in a row (a state that has
+    settled). Between two asks it sleeps for every seconds, or calls
+    pause(seconds left), which may wait on something better than the clock
+    (a descriptor). After timeout seconds it fails, saying what it waited
+    for: what is a text, or a function that gives one (the state seen last)."""
+    deadline = time.monotonic() + timeout
+    held = 0
+    while True:
+        value = predicate()
+        held = held + 1 if value else 0
+        if held >= holding:
+            return value
+        left = deadline - time.monotonic()
+        if left <= 0:
+            raise AssertionError("timed out after %g s waiting for %s" % (timeout, what() if callable(what) else what))
+        if pause:
+            pause(min(left, 0.5))
+        else:
+            time.sleep(min(every, left))
 
 WATCHDOG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "watchdog.py")
 
@@ -48,7 +73,7 @@ ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 # what they start) go to files here, not to a pane where nobody reads them;
 # the options of the sanitizer pass (ASAN_OPTIONS, UBSAN_OPTIONS) come along
 # through the "env -i" that starts zerak.
-SANITIZER_LOG_DIR = tempfile.mkdtemp(prefix="zerak-sanitizer-")
+# (The folder is made below, once the watchdog that removes it is defined.)
 
 
 def sanitizer_environment():
@@ -59,9 +84,6 @@ def sanitizer_environment():
         given = [part for part in os.environ.get(name, "").split(":") if part]
         options[name] = ":".join(given if log in given else given + [log])
     return options
-
-
-os.environ.update(sanitizer_environment())  # for programs a test starts directly
 
 
 def check_sanitizer_reports():
@@ -273,18 +295,28 @@ def remove_temporary_folder(folder):
     watch("-dir", folder)
 
 
+# Made at import, for the options below: a script that imports the harness
+# and never reaches main()'s end (killed, or a helper that only drives
+# zerak) leaves no empty folder behind.
+SANITIZER_LOG_DIR = make_temporary_folder("zerak-sanitizer-")
+os.environ.update(sanitizer_environment())  # for programs a test starts directly
+
+
 class Session:
     """zerak (or any command) in a private tmux server, 80x25 unless told.
-    screen() reads 80x25 of it; a session made with whole_pane=True reads the
-    whole pane at its size of the moment instead.
+    screen() reads the whole pane at its size of the moment; a session made
+    without a size (or with whole_pane=False) reads 80x25 of it, the classic
+    screen, whatever a resize has made of the pane (a pinned --screen 80x25
+    in a larger pane too).
 
     With log_commands, the command interpreter is the logging one of the test
     tools, and commands_run() gives the command lines that reached it."""
 
-    def __init__(self, command=None, env=None, cwd=None, width=80, height=25, record_modes=False,
-                 log_commands=False, whole_pane=False):
-        self.whole_pane = whole_pane
-        self.width, self.height = width, height
+    def __init__(self, command=None, env=None, cwd=None, width=None, height=None, record_modes=False,
+                 log_commands=False, whole_pane=None):
+        self.whole_pane = (width, height) != (None, None) if whole_pane is None else whole_pane
+        self.width, self.height = width or 80, height or 25
+        width, height = self.width, self.height
         self.socket = "zerak-test-%d-%d" % (os.getpid(), time.monotonic_ns() % 1000000000000)
         self.tmpdir = make_temporary_folder("zerak-e2e-")
         self.cwd = cwd or self.tmpdir
@@ -352,6 +384,15 @@ class Session:
         with open(os.path.join(self.cwd, name), "w") as f:
             f.write(text)
 
+    def eventually(self, predicate, what="the screen", timeout=PATIENCE, **options):
+        """eventually(), failing with the screen as it was last."""
+        return eventually(predicate, lambda: "%s; screen:\n%s" % (what, self.screen().dump()), timeout, **options)
+
+    def copy_tool(self, name, as_name=None):
+        """A program of tests/tools copied into the session's folder, so that
+        the line that runs it stays short ("python3 raw_reader.py ...")."""
+        shutil.copy(os.path.join(TOOLS_DIR, name), os.path.join(self.cwd, as_name or name))
+
     def wait_until_held(self, name):
         """Waits until a command made with hold(name) has started waiting."""
         self.wait_for_file(name + ".held")
@@ -363,11 +404,7 @@ class Session:
     def wait_for_file(self, name, timeout=PATIENCE):
         """Waits until a command has created name in the session's folder."""
         path = os.path.join(self.cwd, name)
-        deadline = time.time() + timeout
-        while not os.path.exists(path):
-            if time.time() > deadline:
-                raise AssertionError("no %s; screen:\n%s" % (name, self.screen().dump()))
-            time.sleep(0.02)
+        self.eventually(lambda: os.path.exists(path), "the file " + name, timeout)
 
     def forget_commands(self):
         if os.path.exists(self.log):
@@ -429,14 +466,11 @@ class Session:
         return int(y) + 1, int(x) + 1, flag == "1"
 
     def wait_for(self, predicate, timeout=PATIENCE, what="the screen"):
-        deadline = time.time() + timeout
-        while True:
+        """The screen once predicate(screen) holds."""
+        def seen():
             screen = self.screen()
-            if predicate(screen):
-                return screen
-            if time.time() > deadline:
-                raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, screen.dump()))
-            time.sleep(0.02)
+            return screen if predicate(screen) else None
+        return self.eventually(seen, what, timeout)
 
     def wait_for_text(self, text, row=None, timeout=PATIENCE):
         def found(screen):
@@ -446,29 +480,21 @@ class Session:
 
     def wait_for_prompt(self, timeout=PATIENCE):
         """The prompt bar "══> " on the bottom row with the cursor behind it."""
-        deadline = time.time() + timeout
-        while True:
+        def prompt():
             # The cursor first: once it stands behind a fresh prompt, the
             # screen read after it is that prompt's, not one from before it.
             row, column, _ = self.cursor()
             screen = self.screen()
-            if screen.text(screen.height).startswith("\u2550\u2550> ") and (row, column) == (screen.height, 5):
-                return screen
-            if time.time() > deadline:
-                raise AssertionError("no prompt; screen:\n%s" % screen.dump())
-            time.sleep(0.02)
+            at_prompt = screen.text(screen.height).startswith(PROMPT) and (row, column) == (screen.height, 5)
+            return screen if at_prompt else None
+        return self.eventually(prompt, "the prompt", timeout)
 
     def exit_status(self, timeout=PATIENCE):
         """Waits for the program to end; its exit status."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            screen = self.screen()
-            for r in range(1, screen.height + 1):
-                match = re.search(r"__EXITED__ (\d+)", screen.text(r))
-                if match:
-                    return int(match.group(1))
-            time.sleep(0.05)
-        raise AssertionError("the program did not end; screen:\n%s" % self.screen().dump())
+        def status():
+            match = re.search(r"__EXITED__ (\d+)", "\n".join(self.full_text()))
+            return match and int(match.group(1)) + 1  # 0 is a status too
+        return self.eventually(status, "the program's end", timeout, every=0.05) - 1
 
     def modes_restored(self):
         with open(self.modes_before) as before, open(self.modes_after) as after:
@@ -481,15 +507,14 @@ class Session:
         self.width, self.height = width, height
         path = self._tmux("display", "-t", "main", "-p", "#{pane_tty}").strip()
         terminal = os.open(path, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+
+        def size():
+            rows, columns = struct.unpack("HHHH", fcntl.ioctl(terminal, termios.TIOCGWINSZ, b"\0" * 8))[:2]
+            return columns, rows
         try:
-            deadline = time.time() + timeout
-            while True:
-                rows, columns = struct.unpack("HHHH", fcntl.ioctl(terminal, termios.TIOCGWINSZ, b"\0" * 8))[:2]
-                if (columns, rows) == (width, height):
-                    return
-                if time.time() > deadline:
-                    raise AssertionError("the terminal stayed %dx%d" % (columns, rows))
-                time.sleep(0.01)
+            eventually(lambda: size() == (width, height),
+                       lambda: "the terminal's new size %dx%d; it is %dx%d" % ((width, height) + size()),
+                       timeout, every=0.01)
         finally:
             os.close(terminal)
 
@@ -520,22 +545,19 @@ class Session:
             raise AssertionError("wait_until_idle knows the system calls of %s only, not of %s"
                                  % (", ".join(sorted(POLL_CALLS_BY_MACHINE)), platform.machine()))
         terminal = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+
+        def idle():
+            unread = struct.unpack("i", fcntl.ioctl(terminal, termios.FIONREAD, b"\0" * 4))[0]
+            try:
+                with open("/proc/%d/syscall" % pid) as f:
+                    call = f.read().split()[0]
+            except OSError as error:
+                if not process_alive(pid):
+                    raise AssertionError("%d is gone" % pid)
+                raise AssertionError("cannot read /proc/%d/syscall: %s" % (pid, error))
+            return unread == 0 and call in poll_calls
         try:
-            deadline = time.time() + timeout
-            quiet = 0
-            while quiet < 5:
-                if time.time() > deadline:
-                    raise AssertionError("%d never became idle; screen:\n%s" % (pid, self.screen().dump()))
-                unread = struct.unpack("i", fcntl.ioctl(terminal, termios.FIONREAD, b"\0" * 4))[0]
-                try:
-                    with open("/proc/%d/syscall" % pid) as f:
-                        call = f.read().split()[0]
-                except OSError as error:
-                    if not process_alive(pid):
-                        raise AssertionError("%d is gone" % pid)
-                    raise AssertionError("cannot read /proc/%d/syscall: %s" % (pid, error))
-                quiet = quiet + 1 if unread == 0 and call in poll_calls else 0
-                time.sleep(0.03)
+            self.eventually(idle, "%d to become idle" % pid, timeout, every=0.03, holding=5)
         finally:
             os.close(terminal)
 
@@ -554,14 +576,9 @@ class Session:
 
     def program_pid(self, name="zerak", timeout=PATIENCE):
         """The pid of the program the pane's shell started (a child of the pane's sh)."""
-        deadline = time.time() + timeout
-        while True:
-            for pid, command in process_children(self.pane_pid()):
-                if command == name:
-                    return pid
-            if time.time() > deadline:
-                raise AssertionError("no %s under the pane" % name)
-            time.sleep(0.02)
+        pane = self.pane_pid()
+        return eventually(lambda: next((pid for pid, command in process_children(pane) if command == name), None),
+                          "%s under the pane" % name, timeout)
 
 
 def hold(name):
@@ -604,13 +621,23 @@ def process_descendants(pid):
 
 def wait_for_no_command(zerak, timeout=PATIENCE):
     """Waits until zerak's command, and the "cd" of the status line after it, have ended."""
-    deadline = time.time() + timeout
-    quiet = 0
-    while quiet < 5:
-        if time.time() > deadline:
-            raise AssertionError("zerak's command did not end")
-        quiet = quiet + 1 if not process_descendants(zerak) else 0
-        time.sleep(0.03)
+    eventually(lambda: not process_descendants(zerak), lambda: "the end of zerak's command: %s still run"
+               % process_descendants(zerak), timeout, every=0.03, holding=5)
+
+
+def wait_for_process(zerak, name, timeout=PATIENCE):
+    """(pid, name) of every process below zerak, once one named name is among them."""
+    def processes():
+        below = process_descendants(zerak)
+        return below if any(command == name for _, command in below) else None
+    return eventually(processes, lambda: "%s below zerak; there are %s" % (name, process_descendants(zerak)),
+                      timeout)
+
+
+def wait_for_no_process(zerak, name, timeout=PATIENCE):
+    """Waits until no process named name runs below zerak."""
+    eventually(lambda: all(command != name for _, command in process_descendants(zerak)),
+               "the end of %s below zerak" % name, timeout)
 
 
 def process_alive(pid):
@@ -659,19 +686,16 @@ def main():
     except AssertionError as reports:
         print(reports, file=sys.stderr)
         passed = False
-    os.rmdir(SANITIZER_LOG_DIR)
+    remove_temporary_folder(SANITIZER_LOG_DIR)
     sys.exit(0 if passed else 1)
 
 
 class RawTerminal:
-    """zerak straight on a pseudo-terminal of ours, for the bytes it sends
-    (cursor styles and the like, which tmux keeps to itself)."""
+    """zerak straight on a pseudo-terminal of ours, every byte it sends kept in
+    output (cursor shapes and modes, which tmux keeps to itself)."""
 
     def __init__(self, env=None, rows=25, columns=80):
-        import fcntl
         import pty
-        import struct
-        import termios
         self.tmpdir = make_temporary_folder("zerak-raw-")
         environment = {
             "PATH": BIN_DIR + ":/usr/local/bin:/usr/bin:/bin", "HOME": self.tmpdir,
@@ -680,42 +704,78 @@ class RawTerminal:
             "COMSPEC": os.path.join(BIN_DIR, "zcmd"),
         }
         environment.update(env or {})
+        environment = {name: value for name, value in environment.items() if value is not None}
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(self.tmpdir)
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
             os.execve(os.path.join(BIN_DIR, "zerak"), ["zerak"], environment)
         self.output = b""
+        self.ended = False
+
+    def pump(self, timeout):
+        """Reads what zerak sends within timeout; False once it has gone."""
+        if self.ended:
+            return False
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return True
+        try:
+            chunk = os.read(self.fd, 65536)
+        except OSError:
+            chunk = b""
+        self.output += chunk
+        self.ended = not chunk
+        return not self.ended
 
     def read_for(self, seconds):
-        import select
-        deadline = time.time() + seconds
-        while True:
-            left = deadline - time.time()
-            if left <= 0:
-                return
-            ready, _, _ = select.select([self.fd], [], [], left)
-            if ready:
-                try:
-                    chunk = os.read(self.fd, 65536)
-                except OSError:
-                    return
-                if not chunk:
-                    return
-                self.output += chunk
+        """Reads whatever comes for that long (or until zerak has gone)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline and self.pump(max(deadline - time.monotonic(), 0)):
+            pass
+
+    def wait_for(self, needle, since=0, timeout=PATIENCE):
+        """Reads until needle (bytes or a compiled pattern) is in the output
+        after offset since; where it ends."""
+        def found():
+            if hasattr(needle, "search"):
+                match = needle.search(self.output, since)
+                end = match.end() if match else None
+            else:
+                at = self.output.find(needle, since)
+                end = at + len(needle) if at >= 0 else None
+            if end is None and self.ended:
+                raise AssertionError("zerak ended before %r; got %r" % (needle, self.output[since:][-600:]))
+            return end
+        return eventually(found, lambda: "%r; got %r" % (needle, self.output[since:][-600:]), timeout,
+                          pause=self.pump)
 
     def read_until(self, needle, timeout=PATIENCE):
-        import select
-        deadline = time.time() + timeout
+        """Reads until needle comes; all that came since the call."""
         start = len(self.output)
-        while needle not in self.output[start:]:
-            left = deadline - time.time()
-            if left <= 0:
-                raise AssertionError("%r not seen; got %r" % (needle, self.output[start:][-400:]))
-            ready, _, _ = select.select([self.fd], [], [], left)
-            if ready:
-                self.output += os.read(self.fd, 65536)
+        self.wait_for(needle, start, timeout)
         return self.output[start:]
+
+    def write_all(self, data, timeout=60.0):
+        """Writes data however slowly zerak takes it, reading all the while, so
+        that neither side waits for the other."""
+        left = [data]
+
+        def written():
+            readable, writable, _ = select.select([self.fd], [self.fd], [], 0.5)
+            if readable:
+                self.pump(0)
+            if writable:
+                left[0] = left[0][os.write(self.fd, left[0][:1024]):]
+            return not left[0]
+        eventually(written, lambda: "zerak to take the keys; %d bytes left" % len(left[0]), timeout, every=0)
+
+    def exit_status(self, timeout=PATIENCE):
+        """Reads to the end; the exit status."""
+        eventually(lambda: self.ended, lambda: "zerak's end; got %r" % self.output[-600:], timeout,
+                   pause=self.pump)
+        _, status = os.waitpid(self.pid, 0)
+        return os.waitstatus_to_exitcode(status)
 
     def send(self, data):
         os.write(self.fd, data)
@@ -738,6 +798,12 @@ class ZerakTestCase(unittest.TestCase):
         session = Session(**options)
         self.addCleanup(session.close)
         return session
+
+    def raw_terminal(self, **options):
+        """zerak on a pseudo-terminal of the test's own (RawTerminal)."""
+        terminal = RawTerminal(**options)
+        self.addCleanup(terminal.close)
+        return terminal
 
     def shell(self, **options):
         """zerak at its first prompt, with the command lines it runs logged."""

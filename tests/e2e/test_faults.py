@@ -423,7 +423,7 @@ class FaultTest(ZerakTestCase):
         self.assertLeavesCleanly(s)
 
     def test_a_large_terminal_shows_a_pinned_console_at_the_top_left(self):
-        s = self.session(record_modes=True, width=200, height=60,
+        s = self.session(record_modes=True, width=200, height=60, whole_pane=False,
                          command=[os.path.join(BIN_DIR, "zerak"), "--screen", "80x25"])
         start = s.wait_for_prompt()
         self.assertEqual(start.text(21), "Type HELP [ENTER] for help.".ljust(80))

@@ -193,7 +193,8 @@ class GeometryTest(unittest.TestCase):
         self.assertNotIn("at least", "".join(screen.text(r) for r in range(1, 26)))
 
     def test_a_pinned_screen_in_a_larger_terminal(self):
-        s = Session(width=120, height=40, command=[os.path.join(BIN_DIR, "zerak"), "--screen", "80x25"])
+        s = Session(width=120, height=40, whole_pane=False,
+                    command=[os.path.join(BIN_DIR, "zerak"), "--screen", "80x25"])
         self.addCleanup(s.close)
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(21), "Type HELP [ENTER] for help.".ljust(80))
