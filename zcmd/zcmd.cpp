@@ -136,16 +136,28 @@ int folderReportDescriptor() {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// "cd" in any case with only blanks around it: the status line asks for the
-// folder this way before every prompt, so it must not cost a shell.
-bool isBareCd(const char* line) {
-    size_t first = 0;
-    size_t last = lengthOf(line);
-    while (first < last && isBlank(line[first])) ++first;
-    while (last > first && isBlank(line[last - 1])) --last;
-    return last - first == 2 && (line[first] == 'c' || line[first] == 'C') &&
-           (line[first + 1] == 'd' || line[first + 1] == 'D');
+// Whether the line is the word, in any case, with only blanks around it.
+bool isBareWord(const char* line, const char* word) {
+    while (isBlank(*line)) ++line;
+    for (; *word != '\0'; ++line, ++word)
+        if (lowerCase(*line) != *word) return false;
+    while (isBlank(*line)) ++line;
+    return *line == '\0';
 }
+
+// "cd" alone: the status line asks for the folder this way before every
+// prompt, so it must not cost a shell.
+bool isBareCd(const char* line) { return isBareWord(line, "cd"); }
+
+// Every line runs in a shell of its own, so "exit" typed at zerak's prompt
+// would end that shell and nothing else, silently. Under zerak it is told
+// what does leave; elsewhere the line runs as it stands.
+bool isWayOutWord(const char* line) {
+    return environmentValue(protocol::reportDescriptorVariable) != nullptr &&
+           (isBareWord(line, "exit") || isBareWord(line, "logout") || isBareWord(line, "quit"));
+}
+
+constexpr char wayOutHint[] = "zcmd: each line runs in a shell of its own; /X leaves Zerak\n";
 
 constexpr size_t pathLimit = 4096;
 
@@ -437,6 +449,19 @@ void runDirectlyIfPlain(const char* line) {
     failToStart(program, sys::execve(program, words, environment));
 }
 
+// zerak hands a line holding "!" over as "BANGRUN " and the line, for an
+// outside program of that name. Where there is none, the line runs as
+// typed: "echo Hello!" prints "Hello!" instead of "BANGRUN: not found".
+constexpr char bangrunPrefix[] = "BANGRUN ";
+
+const char* withoutMissingBangrun(const char* line) {
+    const char* rest = line;
+    for (const char* c = bangrunPrefix; *c != '\0'; ++c, ++rest)
+        if (*rest != *c) return line;
+    static char program[pathLimit];
+    return findProgram("BANGRUN", program) ? line : rest;
+}
+
 }  // namespace
 
 int runZcmd(int argc, char** argv, char** environmentGiven) {
@@ -466,7 +491,12 @@ int runZcmd(int argc, char** argv, char** environmentGiven) {
         }
     }
     if (line[0] == '\0') return 0;
+    line = withoutMissingBangrun(line);
     if (isBareCd(line)) printCurrentFolder();
+    if (isWayOutWord(line)) {
+        writeAll(1, wayOutHint, sizeof wayOutHint - 1);
+        return 0;
+    }
     runDirectlyIfPlain(line);
     runThroughShell(line);
 }

@@ -1,6 +1,7 @@
 // Fuzz target for bracket expansion: any line through runCommandLine, with
 // the commands that reach the interpreter recorded. They must be exactly
-// prefix + parameter + suffix of the line, in order, each echoed on its own row.
+// prefix + parameter + suffix of the line, in order, each echoed on its own
+// row; brackets and commas inside quotes or after a backslash shape nothing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -38,21 +39,54 @@ void recordCommand(const Text& commandLine) {
         echoFault = "row 23 does not hold the echo of the command";
 }
 
+// Which bytes of the line stand outside quotes and escapes, by the shell's
+// rules; only brackets and commas there shape a group.
+std::vector<bool> unquotedBytes(const std::string& line) {
+    std::vector<bool> unquoted(line.size(), false);
+    char quote = 0;
+    bool escaped = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (escaped) {
+            escaped = false;
+        } else if (quote == '\'') {
+            if (c == '\'') quote = 0;
+        } else if (c == '\\') {
+            escaped = true;
+        } else if (quote == '"') {
+            if (c == '"') quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else {
+            unquoted[i] = true;
+        }
+    }
+    return unquoted;
+}
+
+std::size_t findUnquoted(const std::string& line, const std::vector<bool>& unquoted, char wanted,
+                         std::size_t from = 0) {
+    for (std::size_t i = from; i < line.size(); ++i)
+        if (unquoted[i] && line[i] == wanted) return i;
+    return std::string::npos;
+}
+
 // The commands as the line defines them, worked out from the line alone.
 std::vector<std::string> expectedCommands(const std::string& line) {
-    std::size_t opening = line.find('[');
+    std::vector<bool> unquoted = unquotedBytes(line);
+    std::size_t opening = findUnquoted(line, unquoted, '[');
     if (opening == std::string::npos) return {line};
-    std::size_t closing = line.find(']');
+    std::size_t closing = findUnquoted(line, unquoted, ']');
     if (closing == std::string::npos || closing < opening) return {};
     std::string prefix = line.substr(0, opening);
     std::string suffix = line.substr(closing + 1);
-    std::string group = line.substr(opening + 1, closing - opening - 1);
     std::vector<std::string> commands;
-    std::size_t start = 0;
+    std::size_t start = opening + 1;
     for (;;) {
-        std::size_t comma = group.find(',', start);
-        commands.push_back(prefix + group.substr(start, comma - start) + suffix);
-        if (comma == std::string::npos) break;
+        std::size_t comma = findUnquoted(line, unquoted, ',', start);
+        if (comma > closing) comma = closing;
+        commands.push_back(prefix + line.substr(start, comma - start) + suffix);
+        if (comma == closing) break;
         start = comma + 1;
     }
     return commands;

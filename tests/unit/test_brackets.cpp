@@ -70,6 +70,22 @@ const ExpansionCase expansionCases[] = {
     {"copy [a,b] [c,d]", {"copy a [c,d]", "copy b [c,d]"}},
     {"type [\x84\x94,b] \x81", {"type \x84\x94 \x81", "type b \x81"}},
     {"", {""}},
+    // Quotes and backslashes protect brackets and commas, and reach the
+    // interpreter as typed.
+    {"grep -c '[0-9]' f", {"grep -c '[0-9]' f"}},
+    {"find . -name '*.[ch]'", {"find . -name '*.[ch]'"}},
+    {"echo \"a[1\"", {"echo \"a[1\""}},
+    {"echo \\[x,y]", {"echo \\[x,y]"}},
+    {"echo \"[\" [a,b]", {"echo \"[\" a", "echo \"[\" b"}},
+    {"echo ']' [a,b]", {"echo ']' a", "echo ']' b"}},
+    {"echo [a,'b,c',\"d]\"] x", {"echo a x", "echo 'b,c' x", "echo \"d]\" x"}},
+    {"echo [a\\,b,c]", {"echo a\\,b", "echo c"}},
+    {"echo \"it's\" [a,b]", {"echo \"it's\" a", "echo \"it's\" b"}},
+    {"echo 'say \"hi' [a,b]", {"echo 'say \"hi' a", "echo 'say \"hi' b"}},
+    {"echo \"a\\\"[\" [x]", {"echo \"a\\\"[\" x"}},
+    {"echo 'a\\' [x,y]", {"echo 'a\\' x", "echo 'a\\' y"}},
+    {"echo it's [a,b]", {"echo it's [a,b]"}},
+    {"echo \\\\[a,b]", {"echo \\\\a", "echo \\\\b"}},
 };
 
 class ExpansionTest : public BracketsTest,

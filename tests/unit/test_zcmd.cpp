@@ -179,6 +179,20 @@ const Case cases[] = {
     {"InvalidFdStandardError", {"/C", "cd /tmp; echo ok"}, "{real}", "2", nullptr, "", 0, "ok\n", "", true},
     {"EmptyLineDoesNothing", {"/C", ""}, "{real}", "9", nullptr, "", 0, "", "", true},
     {"MissingLineDoesNothing", {"/C"}, "{real}", "9", nullptr, "", 0, "", "", true},
+    // "BANGRUN " before a line with "!" runs the line itself where no BANGRUN is on PATH.
+    {"MissingBangrunRunsTheLine", {"/C", "BANGRUN echo \"Hello, world!\""}, "{real}", nullptr, nullptr, "", 0,
+     "Hello, world!\n", "", true},
+    {"MissingBangrunPlainLine", {"/C", "BANGRUN printf %s hi!"}, "{real}", nullptr, nullptr, "", 0, "hi!", "", true},
+    {"BangrunOnlyAsZerakWritesIt", {"/C", "bangrun echo hi!"}, "{real}", nullptr, nullptr, "", 127, "", "", false},
+    // The way-out words name /X under zerak, and run as they stand elsewhere.
+    {"ExitNamesTheWayOut", {"/C", " Exit "}, "{real}", "9", nullptr, "", 0,
+     "zcmd: each line runs in a shell of its own; /X leaves Zerak\n", "", true},
+    {"LogoutNamesTheWayOut", {"/C", "logout"}, "{real}", "9", nullptr, "", 0,
+     "zcmd: each line runs in a shell of its own; /X leaves Zerak\n", "", true},
+    {"QuitNamesTheWayOut", {"/C", "quit"}, "{real}", "9", nullptr, "", 0,
+     "zcmd: each line runs in a shell of its own; /X leaves Zerak\n", "", true},
+    {"ExitWithStatusRuns", {"/C", "exit 4"}, "{real}", "9", nullptr, "", 4, "", "{real}\n\\0\\0", true},
+    {"ExitOutsideZerakRuns", {"/C", "exit"}, "{real}", nullptr, nullptr, "", 0, "", "", true},
     {"InteractiveShell", {}, "{real}", "9", "/bin/sh", "echo hi; pwd; exit 4", 4, "hi\n{real}\n", "", false},
     {"InteractiveDefaultShell", {}, "{real}", nullptr, "", "exit 6", 6, "", "", false},
 };
