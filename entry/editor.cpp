@@ -3,33 +3,15 @@
 // or is refused whole. Owns insertMode. It writes only on its field's row,
 // from the field column to the last column, and never ends a line; when the
 // screen changes size, the field keeps its text and is shown anew on its row,
-// which stays as far from the bottom as it was.
+// which stays as far from the bottom as it was. The command field also takes
+// the keys of field.h's files; the DEL question's field only the basic ones.
 #include <cstdlib>
 
-#include "entry/entry.h"
+#include "entry/field.h"
 
 std::int16_t insertMode = 0;
 
 namespace {
-
-constexpr int keyBackspace = 8;
-constexpr int keyEnter = 13;
-constexpr int keyEsc = 27;
-constexpr int keyF3 = 316;
-constexpr int keyHome = 326;
-constexpr int keyUp = 327;
-constexpr int keyLeft = 330;
-constexpr int keyRight = 332;
-constexpr int keyEnd = 334;
-constexpr int keyDown = 335;
-constexpr int keyIns = 337;
-constexpr int keyDel = 338;
-// A character the screen cannot hold (the console's refused key): it cannot
-// go into the line, and a line with characters silently left out must never
-// run, so the editor refuses it like a key typed beyond the field.
-constexpr int keyUnholdable = 255 + 255;
-
-void refuseKey() { beep(700, 0.5); }
 
 // A text or cursor that would pass the last column slides the visible part left so
 // that the cursor stays on screen in the last column; otherwise (every line
@@ -47,6 +29,10 @@ Text removeCharacterAt(const Text& text, int position) {
     return leftPart(text, position - 1) + midPart(text, position + 1);
 }
 
+bool isCharacterKey(KeyCode key) { return key >= 32 && key <= 255; }
+
+// ---- Pasted lines ----------------------------------------------------------------
+
 // A pasted line that does not fit the field is refused whole: its characters
 // would otherwise be cut off or typed over the last cell, and the line run
 // other than it was pasted. The field goes back to what it held before the
@@ -57,7 +43,7 @@ int positionBeforePaste = 1;
 bool pastedLineBegun = false;
 bool pastedIntoLastCell = false;
 
-void notePastedKey(bool pasted, const Text& text, int position) {
+void notePastedKey(bool pasted, const EditedField& field) {
     if (!pasted) {
         pastedLineBegun = false;
         return;
@@ -65,19 +51,131 @@ void notePastedKey(bool pasted, const Text& text, int position) {
     if (pastedLineBegun) return;
     pastedLineBegun = true;
     pastedIntoLastCell = false;
-    textBeforePaste = text;
-    positionBeforePaste = position;
+    textBeforePaste = field.text;
+    positionBeforePaste = field.position;
 }
 
 // A pasted character overflows when it would make the text longer than the
 // field, or land again in its last cell.
-bool pastedCharacterOverflows(const Text& text, int position, int maxLength) {
-    if (pastedIntoLastCell || textLength(text) > maxLength) return true;
-    bool lengthens = insertMode == 1 || position > textLength(text);
-    return textLength(text) >= maxLength && lengthens;
+bool pastedCharacterOverflows(const EditedField& field) {
+    const int length = textLength(field.text);
+    if (pastedIntoLastCell || length > field.maxLength) return true;
+    bool lengthens = insertMode == 1 || field.position > length;
+    return length >= field.maxLength && lengthens;
+}
+
+void refusePastedLine(EditedField& field) {
+    field.text = textBeforePaste;
+    field.position = positionBeforePaste;
+    pastedLineBegun = false;
+    refuseKey();
+    dropRestOfPaste();
+}
+
+// ---- The keys of the field ------------------------------------------------------------
+
+// A printable key; false when it was refused and the field is not even redrawn.
+bool typeCharacter(EditedField& field, KeyCode key, bool pasted) {
+    if (pasted && field.position == field.maxLength) pastedIntoLastCell = true;
+    if (textLength(field.text) > field.maxLength) {
+        refuseKey();
+        return false;
+    }
+    Text typed = charFromCode(key);
+    const int position = field.position;
+    if (position <= textLength(field.text)) {
+        if (insertMode == 1) field.text = leftPart(field.text, position - 1) + typed + midPart(field.text, position);
+        else field.text = leftPart(field.text, position - 1) + typed + midPart(field.text, position + 1);
+    } else {
+        field.text += typed;
+    }
+    if (position < field.maxLength) ++field.position;
+    return true;
+}
+
+// The keys every field knows; every other key is ignored, but the field is
+// still redrawn.
+void applyFieldKey(EditedField& field, KeyCode key) {
+    switch (key) {
+        case keyLeft:
+            if (field.position > 1) --field.position;
+            break;
+        case keyRight:
+            if (field.position < textLength(field.text) + 1 && field.position < field.maxLength) ++field.position;
+            break;
+        case keyHome:
+            field.position = 1;
+            break;
+        case keyEnd:
+            field.position = textLength(field.text) + 1;
+            break;
+        case keyUp:
+            replaceFieldText(field, recallPrevious());
+            break;
+        case keyDown:
+            replaceFieldText(field, recallNext());
+            break;
+        case keyF3:
+            historyPosition = historyCount;
+            replaceFieldText(field, historyCount > 0 ? CommandHistory[historyCount] : Text());
+            break;
+        case keyIns:
+            insertMode = static_cast<std::int16_t>(std::abs(insertMode - 1));
+            setCursorForMode(field.row, screenColumnOf(field.column, field.position), insertMode);
+            break;
+        case keyBackspace:
+            if (field.position > 1) {
+                if (field.position - 1 <= textLength(field.text))
+                    field.text = removeCharacterAt(field.text, field.position - 1);
+                --field.position;
+                break;
+            }
+            [[fallthrough]];  // at the first position Backspace deletes forwards
+        case keyDel:
+            if (field.position <= textLength(field.text)) field.text = removeCharacterAt(field.text, field.position);
+            else refuseKey();
+            break;
+        default:
+            break;
+    }
+}
+
+// The command field's own keys, beyond the ones every field knows; false for
+// a key that is none of them.
+bool applyCommandLineKey(EditedField& field, KeyCode key, KeyCode) {
+    if (isUndoKey(key)) {
+        undoLastChange(field);
+        return true;
+    }
+    return applyLineKey(field, key);
+}
+
+EditedField openField(const Text& initialText, int fieldLength, int startPosition) {
+    EditedField field;
+    field.row = cursorRow();
+    field.column = cursorColumn();
+    field.commandLine = fieldLength == commandLineField;
+    field.maxLength = field.commandLine ? screenColumns - 10 : fieldLength;
+    field.text = initialText;
+    field.position = startPosition == 0 ? textLength(initialText) + 1 : startPosition;
+    if (field.position > field.maxLength) field.position = field.maxLength;
+    field.widthDrawn = field.maxLength;
+    return field;
 }
 
 }  // namespace
+
+void refuseKey() { beep(700, 0.5); }
+
+void replaceFieldText(EditedField& field, const Text& text) {
+    field.text = text;
+    field.position = textLength(text) + 1;
+}
+
+void redrawField(EditedField& field) {
+    if (textLength(field.text) > field.widthDrawn) field.widthDrawn = textLength(field.text);
+    redrawLine(field.row, field.column, field.widthDrawn, field.position, field.text);
+}
 
 void redrawLine(int row, int column, int width, int cursorPosition, const Text& text) {
     const int cellsOnScreen = screenColumns - column + 1;
@@ -96,108 +194,42 @@ void redrawLine(int row, int column, int width, int cursorPosition, const Text& 
 
 Text editLine(const Text& initialText, int fieldLength, int startPosition) {
     const int fieldRowsFromBottom = screenRows - cursorRow();
-    const int fieldColumn = cursorColumn();
-    int fieldRow = cursorRow();
-    int maxLength = fieldLength == commandLineField ? screenColumns - 10 : fieldLength;
-    Text text = initialText;
-    int position = startPosition == 0 ? textLength(text) + 1 : startPosition;
-    if (position > maxLength) position = maxLength;
-    // Cells this call has written beyond the field are blanked again when the
-    // text shrinks, so no stale tail of a long recalled line is left behind.
-    int widthDrawn = maxLength;
+    EditedField field = openField(initialText, fieldLength, startPosition);
+    if (field.commandLine) startUndo(field);
+    KeyCode previousKey = 0;
     bool redraw = true;
     for (;;) {
-        fieldRow = screenRows - fieldRowsFromBottom;
-        if (fieldLength == commandLineField) maxLength = screenColumns - 10;
-        if (redraw) {
-            if (textLength(text) > widthDrawn) widthDrawn = textLength(text);
-            redrawLine(fieldRow, fieldColumn, widthDrawn, position, text);
-        }
+        field.row = screenRows - fieldRowsFromBottom;
+        if (field.commandLine) field.maxLength = screenColumns - 10;
+        if (redraw) redrawField(field);
         redraw = true;
-        KeyCode key = readKeyWithClock();
+        const KeyCode key = readKeyWithClock();
         const bool pasted = lastKeyWasPasted();
-        notePastedKey(pasted, text, position);
-        if (pasted && key >= 32 && key <= 255 && pastedCharacterOverflows(text, position, maxLength)) {
-            text = textBeforePaste;
-            position = positionBeforePaste;
-            pastedLineBegun = false;
-            refuseKey();
-            dropRestOfPaste();
-            continue;
-        }
-        if (key == keyUnholdable) {
+        const Text textBefore = field.text;
+        const int positionBefore = field.position;
+        notePastedKey(pasted, field);
+        if (pasted && isCharacterKey(key) && pastedCharacterOverflows(field)) {
+            refusePastedLine(field);
+        } else if (key == keyUnholdable) {
+            // A character the screen cannot hold cannot go into the line, and a
+            // line with characters silently left out must never run, so it is
+            // refused like a key typed beyond the field.
             refuseKey();
             redraw = false;
-            continue;
+        } else if (isCharacterKey(key)) {
+            redraw = typeCharacter(field, key, pasted);
+        } else if (key == keyEnter) {
+            pastedLineBegun = false;
+            return field.text;
+        } else if (key == keyEsc) {
+            if (field.text.empty()) return escapeMarker;
+            field.text.clear();
+            field.position = 1;
+        } else if (!field.commandLine || !applyCommandLineKey(field, key, previousKey)) {
+            applyFieldKey(field, key);
         }
-        if (key >= 32 && key <= 255) {
-            if (pasted && position == maxLength) pastedIntoLastCell = true;
-            if (textLength(text) > maxLength) {
-                refuseKey();  // and the field stays as it is, not even redrawn
-                redraw = false;
-                continue;
-            }
-            Text typed = charFromCode(key);
-            if (position <= textLength(text)) {
-                if (insertMode == 1) text = leftPart(text, position - 1) + typed + midPart(text, position);
-                else text = leftPart(text, position - 1) + typed + midPart(text, position + 1);
-            } else {
-                text += typed;
-            }
-            if (position < maxLength) ++position;
-            continue;
-        }
-        switch (key) {
-            case keyEnter:
-                pastedLineBegun = false;
-                return text;
-            case keyEsc:
-                if (text.empty()) return escapeMarker;
-                text.clear();
-                position = 1;
-                break;
-            case keyLeft:
-                if (position > 1) --position;
-                break;
-            case keyRight:
-                if (position < textLength(text) + 1 && position < maxLength) ++position;
-                break;
-            case keyHome:
-                position = 1;
-                break;
-            case keyEnd:
-                position = textLength(text) + 1;
-                break;
-            case keyUp:
-                text = recallPrevious();
-                position = textLength(text) + 1;
-                break;
-            case keyDown:
-                text = recallNext();
-                position = textLength(text) + 1;
-                break;
-            case keyF3:
-                historyPosition = historyCount;
-                text = historyCount > 0 ? CommandHistory[historyCount] : Text();
-                position = textLength(text) + 1;
-                break;
-            case keyIns:
-                insertMode = static_cast<std::int16_t>(std::abs(insertMode - 1));
-                setCursorForMode(fieldRow, screenColumnOf(fieldColumn, position), insertMode);
-                break;
-            case keyBackspace:
-                if (position > 1) {
-                    if (position - 1 <= textLength(text)) text = removeCharacterAt(text, position - 1);
-                    --position;
-                    break;
-                }
-                [[fallthrough]];  // at the first position Backspace deletes forwards
-            case keyDel:
-                if (position <= textLength(text)) text = removeCharacterAt(text, position);
-                else refuseKey();
-                break;
-            default:
-                break;  // every other key is ignored, but the field is still redrawn
-        }
+        if (field.commandLine && !isUndoKey(key))
+            noteChange(textBefore, positionBefore, field, isCharacterKey(key));
+        previousKey = key;
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/key_names.h"
 
 constexpr int commandQueueSize = 50;
 constexpr int commandHistorySize = 50;

@@ -12,7 +12,7 @@ constexpr int clockColumn = 1;
 
 // A key as pollKey gives it: one character, or character 0 and a scan code.
 KeyCode keyCodeOf(const Text& key) {
-    if (textLength(key) == 2 && charCode(key) == 0) return static_cast<KeyCode>(255 + charCode(midPart(key, 2)));
+    if (textLength(key) == 2 && charCode(key) == 0) return extendedKeyCode(charCode(midPart(key, 2)));
     return static_cast<KeyCode>(charCode(key));
 }
 

@@ -80,6 +80,10 @@ void appendKeyForCommand(std::string& out, const Text& key) {
         return;
     }
     if (key.size() != 2 || emulation.terminal == nullptr) return;
+    if (scanCode == altBackspaceScanCode) {
+        out += "\033\x7f";  // as terminals send it
+        return;
+    }
     if (!appendSpecialKey(out, scanCode)) appendAltKey(out, scanCode);
 }
 

@@ -159,6 +159,12 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
         pushCharacter(27);
         return true;
     }
+    if (byte == 0x7F || byte == 0x08) {
+        // Alt-Backspace: one key of its own, not Esc (which empties the field).
+        pushScanCode(altBackspaceScanCode);
+        reset();
+        return true;
+    }
     if (!isPrintable(byte)) {
         pushCharacter(27);
         reset();

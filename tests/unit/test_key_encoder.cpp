@@ -49,6 +49,7 @@ TEST_F(KeyEncoderTest, KeysGoAsTheCommandsTerminalSendsThem) {
         {"Alt-1", scanKeyText(120), "\0331", "\0331"},
         {"Alt-Q", scanKeyText(16), "\033q", "\033q"},
         {"Alt-P", scanKeyText(25), "\033p", "\033p"},
+        {"Alt-Backspace", scanKeyText(14), "\033\x7f", "\033\x7f"},
         {"Backspace", "\x08", "\x7f", "\x7f"},
         {"Enter", "\r", "\r", "\r"},
         {"Esc", "\033", "\033", "\033"},

@@ -78,6 +78,7 @@ const std::vector<Case>& cases() {
         {"Esc Esc", "\x1b\x1b", {ch(27), ch(27)}},
         {"Esc then a sequence", "\x1b\x1b[A", {ch(27), sc(72)}},
         {"Alt letter", "\x1bx\x1bQ\x1bm", {sc(45), sc(16), sc(50)}},
+        {"Alt-Backspace is a key of its own", "\x1b\x7f\x1b\x08", {sc(14), sc(14)}},
         {"Alt digits and signs", "\x1b" "1\x1b" "0\x1b-\x1b=", {sc(120), sc(129), sc(130), sc(131)}},
         {"Alt O alone", "\x1bO", {sc(24)}},
         {"Alt P alone", "\x1bP", {sc(25)}},

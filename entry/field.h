@@ -1,0 +1,38 @@
+// What the parts of the line editor share: the field being edited, and the
+// jobs of the keys beyond the basic ones, each in a file of its own (moves and
+// deletions by word and to the ends, undo). Only entry/ includes it.
+#pragma once
+
+#include "entry/entry.h"
+
+// The field of one editLine call: its text and cursor position (from 1), its
+// place and width on the screen.
+struct EditedField {
+    Text text;
+    int position = 1;
+    int maxLength = 0;
+    int row = 0;     // follows the screen's height, as far from the bottom as it started
+    int column = 0;
+    bool commandLine = false;  // the command field, where the keys below work
+    // Cells this call has written beyond the field, blanked again when the
+    // text shrinks, so no stale tail of a long recalled line is left behind.
+    int widthDrawn = 0;
+};
+
+void refuseKey();
+void redrawField(EditedField& field);
+// The text replaced and the cursor after its end, as a recall leaves them.
+void replaceFieldText(EditedField& field, const Text& text);
+
+// Moves and deletions (line_keys.cpp): Ctrl-A, Ctrl-E, Ctrl-Left, Ctrl-Right,
+// Alt-B, Alt-F, Ctrl-W, Alt-Backspace, Ctrl-U, Ctrl-K, Alt-D. False for a
+// key that is none of them.
+bool applyLineKey(EditedField& field, KeyCode key);
+
+// Undo (undo.cpp): the field as it was before each change of this call.
+void startUndo(const EditedField& field);
+// After each key: the field as it was before the key, kept when the key
+// changed it; a run of typed characters is one step.
+void noteChange(const Text& textBefore, int positionBefore, const EditedField& field, bool typed);
+bool isUndoKey(KeyCode key);
+void undoLastChange(EditedField& field);
