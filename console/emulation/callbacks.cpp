@@ -149,6 +149,13 @@ int onTerminalProperty(VTermProp property, VTermValue* value, void*) {
         }
         break;
     case VTERM_PROP_ALTSCREEN: switchScreens(value->boolean); break;
+    case VTERM_PROP_MOUSE:
+        emulation.mouse = value->number == VTERM_PROP_MOUSE_CLICK ? MouseTracking::Clicks
+                        : value->number == VTERM_PROP_MOUSE_DRAG  ? MouseTracking::Drags
+                        : value->number == VTERM_PROP_MOUSE_MOVE  ? MouseTracking::Motion
+                                                                  : MouseTracking::None;
+        if (emulation.mouse == MouseTracking::None) emulation.mouseButtonsHeld = 0;
+        break;
     default: break;
     }
     return 1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/keys/key_decoder.h"
 
 // What waits to be written to a command that does not read is capped, so a
 // key storm or a flood of queries cannot grow memory without bound.
@@ -25,9 +26,13 @@ void resizeEmulation(int oldRows, int oldColumns);
 // Leaves the alternate screen if the command left it on; frees the emulator.
 void stopEmulation();
 
-// The key encoder: a key that zerak had already read (as pollKey returns it),
-// appended to out as the bytes the command's terminal sends for it in the
-// modes the command has set (application cursor keys, for one).
-void appendKeyForCommand(std::string& out, const Text& key);
-// Whether the command has asked its terminal for bracketed paste.
+// The key encoder: a decoded key or report appended to out as the bytes the
+// command's terminal sends for it in the modes the command has set
+// (application cursor keys and keypad, the mouse, focus, bracketed paste);
+// Backspace as the command's erase character. A report the command did not
+// ask for gives nothing.
+void appendKeyForCommand(std::string& out, const DecodedKey& key, unsigned char eraseCharacter);
+// What the command has asked its terminal to send (the mouse, focus reports,
+// the keypad's forms, paste markers).
+TerminalInputModes commandInputModes();
 bool commandAsksForBracketedPaste();

@@ -28,6 +28,8 @@ void startEmulation(bool plainTextShortcut) {
     emulation.utf8Sequence.clear();
     emulation.sequenceStage = 0;
     emulation.alternateScreen = false;
+    emulation.mouse = MouseTracking::None;
+    emulation.mouseButtonsHeld = 0;
     emulation.repliesToSend.clear();
     // The command starts at the console's cursor, in the current colours.
     std::string start;

@@ -44,6 +44,8 @@ struct Emulation {
     std::string filtered;
     std::string repliesToSend;  // what the emulator owes the command
     bool alternateScreen = false;
+    MouseTracking mouse = MouseTracking::None;  // what the command asked for
+    unsigned mouseButtonsHeld = 0;  // buttons 1-3 pressed, as the command was told
     Cell savedCells[maximumScreenRows][maximumScreenColumns];
 };
 

@@ -1,8 +1,8 @@
 // The key decoder's state machine: escape sequences torn across reads, Alt as
 // an Esc prefix, device strings skipped, UTF-8 into CP437 (the rest refused),
-// the timeout of a lone Esc, bracketed paste, keys decoded as of when they
-// were typed, and the queue of keys. What a complete sequence means is
-// key_sequences.cpp's.
+// the mouse's reports, the timeout of a lone Esc, bracketed paste, keys
+// decoded as of when they were typed, and the queue of keys (the prompt's, or
+// a running command's). What a complete sequence means is key_sequences.cpp's.
 #include "console/keys/key_decoder.h"
 
 #include <algorithm>
@@ -12,9 +12,6 @@
 #include "console/keys/pc_keys.h"
 
 namespace {
-
-constexpr int altOScanCode = 24;
-constexpr int altPScanCode = 25;
 
 bool isPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 
@@ -83,7 +80,7 @@ bool KeyDecoder::step(unsigned char byte) {
         return stepSs3(byte);
     case Stage::EscapeP:
         if (!isPrintable(byte)) {
-            pushScanCode(altPScanCode);
+            pushAlt('P');
             reset();
             return false;
         }
@@ -93,6 +90,16 @@ bool KeyDecoder::step(unsigned char byte) {
     case Stage::String:
         if (byte == 0x07) reset();
         else if (byte == 0x1B) stage = Stage::StringEscape;
+        return true;
+    case Stage::MouseBytes:
+        // Any byte: the report's values are 32 and up, past 127 on a wide screen.
+        sequence += static_cast<char>(byte);
+        if (sequence.size() == 6) {
+            pushReport(mouseForX10Bytes(static_cast<unsigned char>(sequence[3]),
+                                        static_cast<unsigned char>(sequence[4]),
+                                        static_cast<unsigned char>(sequence[5])));
+            reset();
+        }
         return true;
     case Stage::StringEscape:
         if (byte == '\\') {
@@ -116,11 +123,19 @@ void KeyDecoder::beginKey(unsigned char byte) {
         sequence = "\033";
         overlong = false;
     } else if (byte == '\r' || byte == '\n') {
-        pushCharacter(13);
-    } else if (byte == 0x7F || byte == 0x08) {
-        pushCharacter(8);
+        pushCharacter(13, byte);  // Enter at the prompt; Ctrl-J stays itself for a command
+    } else if (byte == 0x7F || (byte == 0x08 && backspaceByte == 0x08)) {
+        KeyStroke backspace;
+        backspace.name = KeyName::Backspace;
+        pushKey(std::string(1, '\b'), backspace);
+    } else if (byte == 0x08) {
+        pushCharacter(8, 8);  // Ctrl-H: Backspace at the prompt, itself for a command
     } else if (byte == 0) {
-        // Ctrl-Space: a lone code 0 would read as the start of a two-character key.
+        // Ctrl-Space, for a command only: at the prompt a lone code 0 would
+        // read as the start of a two-character key.
+        KeyStroke nul;
+        nul.name = KeyName::Character;
+        pushKey(std::string(), nul);
     } else if (byte < 0x80) {
         pushCharacter(byte);
     } else if (utf8.start(byte)) {
@@ -128,16 +143,21 @@ void KeyDecoder::beginKey(unsigned char byte) {
         utf8Bytes.assign(1, static_cast<char>(byte));
     } else {
         // A byte that cannot start a character is typed all the same.
-        pushRefused(std::string(1, static_cast<char>(byte)));
+        KeyStroke asTyped;
+        asTyped.name = KeyName::Bytes;
+        pushRefused(std::string(1, static_cast<char>(byte)), asTyped);
     }
 }
 
 bool KeyDecoder::stepUtf8(unsigned char byte) {
     switch (utf8.next(byte)) {
-    case Utf8Decoder::Step::Broken:
+    case Utf8Decoder::Step::Broken: {
         stage = Stage::Idle;
-        pushRefused(utf8Bytes);
+        KeyStroke asTyped;
+        asTyped.name = KeyName::Bytes;
+        pushRefused(utf8Bytes, asTyped);
         return false;
+    }
     case Utf8Decoder::Step::More:
         utf8Bytes += static_cast<char>(byte);
         return true;
@@ -148,8 +168,14 @@ bool KeyDecoder::stepUtf8(unsigned char byte) {
     utf8Bytes += static_cast<char>(byte);
     // A character the screen cannot hold is refused, never silently left out.
     int code = unicodeToCp437(utf8.value);
-    if (code > 0) pushCharacter(code);
-    else pushRefused(utf8Bytes);
+    if (code > 0) {
+        pushCharacter(code, utf8.value);
+    } else {
+        KeyStroke character;
+        character.name = KeyName::Character;
+        character.character = utf8.value;
+        pushRefused(utf8Bytes, character);
+    }
     return true;
 }
 
@@ -160,8 +186,15 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
         return true;
     }
     if (byte == 0x7F || byte == 0x08) {
-        // Alt-Backspace: one key of its own, not Esc (which empties the field).
-        pushScanCode(altBackspaceScanCode);
+        // Alt-Backspace: one key of its own, not Esc (which empties the field);
+        // for a command, Alt with Ctrl-H when BS is not the terminal's Backspace.
+        KeyStroke stroke;
+        stroke.name = byte == 0x7F || byte == backspaceByte ? KeyName::Backspace : KeyName::Character;
+        stroke.character = byte;
+        stroke.modifiers = altModifier;
+        std::string text(1, '\0');
+        text += static_cast<char>(altBackspaceScanCode);
+        pushKey(std::move(text), stroke);
         reset();
         return true;
     }
@@ -193,7 +226,7 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
     }
     int altCode = altScanCode(byte);
     if (altCode != 0) {
-        pushScanCode(altCode);
+        pushAlt(byte);
     } else {
         // Alt with a key that has no Alt code of its own: Esc, then the key.
         pushCharacter(27);
@@ -204,6 +237,11 @@ bool KeyDecoder::stepEscape(unsigned char byte) {
 }
 
 bool KeyDecoder::stepCsi(unsigned char byte) {
+    if (sequence == "\033[" && byte == 'M' && mouseReportsOn) {
+        sequence += 'M';
+        stage = Stage::MouseBytes;
+        return true;
+    }
     if (sequence == "\033[" && byte == '[') {
         appendToSequence(byte);
         stage = Stage::LinuxFunction;
@@ -242,7 +280,7 @@ bool KeyDecoder::stepSs3(unsigned char byte) {
         else finishSequence();
         return true;
     }
-    if (sequence == "\033O") pushScanCode(altOScanCode);
+    if (sequence == "\033O") pushAlt('O');
     reset();
     return false;
 }
@@ -277,15 +315,17 @@ void KeyDecoder::finishSequence() {
         pasting = sequence == pasteStart;
         droppingPaste = false;
         pastedCarriageReturn = false;
+        KeyStroke marker;
+        marker.name = pasting ? KeyName::PasteStart : KeyName::PasteEnd;
+        pushReport(marker);
         reset();
         return;
     }
-    int key = lookUp(sequence);
-    if (key != 0) pushKeyValue(key);
+    KeyStroke key = keyForSequence(sequence, extraSequences);
+    if (isReport(key.name)) pushReport(key);
+    else if (key.name != KeyName::None) pushNamed(key);
     reset();  // an unknown sequence is swallowed whole
 }
-
-int KeyDecoder::lookUp(const std::string& complete) const { return keyForSequence(complete, extraSequences); }
 
 // ---- Time ------------------------------------------------------------------------
 
@@ -298,9 +338,9 @@ void KeyDecoder::expire(long long nowMs) {
     if (stage == Stage::Escape) {
         pushCharacter(27);
     } else if (stage == Stage::Ss3 && sequence == "\033O") {
-        pushScanCode(altOScanCode);
+        pushAlt('O');
     } else if (stage == Stage::EscapeP) {
-        pushScanCode(altPScanCode);
+        pushAlt('P');
     } else if (!overlong && stage != Stage::String && stage != Stage::StringEscape) {
         for (const auto& [bytes, code] : extraSequences)
             if (bytes == sequence) pushScanCode(code);
@@ -318,7 +358,7 @@ int KeyDecoder::millisecondsUntilExpiry(long long nowMs) const {
 
 void KeyDecoder::addSequence(const std::string& bytes, int scanCode) {
     if (bytes.size() < 2 || bytes[0] != '\033' || bytes.size() > maxSequenceLength) return;
-    if (scanCode <= 0 || scanCode > 255) return;
+    if (scanCode <= 0 || scanCode > 255 || keyForScanCode(scanCode).name == KeyName::None) return;
     for (auto& entry : extraSequences) {
         if (entry.first == bytes) {
             entry.second = scanCode;
@@ -333,52 +373,106 @@ void KeyDecoder::addSequence(const std::string& bytes, int scanCode) {
 
 void KeyDecoder::putBack(const std::string& key, bool pasted) {
     if (key.empty() || keys.size() >= maxKeys) return;
-    keys.push_back({key, pasted});
-    if (!pasted) ++typedKeys;
+    KeyStroke stroke;
+    if (key.size() == 1) {
+        unsigned char code = static_cast<unsigned char>(key[0]);
+        stroke.name = code == 8 ? KeyName::Backspace : KeyName::Character;
+        stroke.character = code < 128 ? code : cp437ToUnicode[code];
+    } else if (key.size() == 2) {
+        stroke = keyForScanCode(static_cast<unsigned char>(key[1]));
+    } else {
+        stroke.name = KeyName::Bytes;
+    }
+    putBack({key, stroke, pasted});
+}
+
+void KeyDecoder::putBack(const DecodedKey& key) {
+    if (key.text.empty() || keys.size() >= maxKeys) return;
+    keys.push_back(key);
+    if (!key.pasted) ++typedKeys;
 }
 
 // A pasted block is text: its characters, Tabs and line ends are kept, and
 // every other key (Esc, Backspace, a cursor key) is dropped from it.
-void KeyDecoder::pushKey(std::string text) {
-    if (keys.size() >= maxKeys) {
+void KeyDecoder::pushKey(std::string text, const KeyStroke& stroke) {
+    std::deque<DecodedKey>& queue = diverted ? *diverted : keys;
+    if (!diverted && text.empty()) return;  // the prompt has no code for it
+    if (queue.size() >= maxKeys) {
         // A paste too big to wait whole ends at its last whole line: the
         // line it was in the middle of is taken back, and the rest is dropped,
         // so that no line runs cut short.
         if (pasting && !droppingPaste) {
-            while (!keys.empty() && keys.back().pasted && keys.back().text != "\r") keys.pop_back();
+            while (!queue.empty() && queue.back().pasted && queue.back().text != "\r") queue.pop_back();
             droppingPaste = true;
         }
         return;
     }
     if (pasting) {
         if (droppingPaste) return;
-        if (text.size() != 1) return;
+        bool refused = text.size() > 2 && static_cast<unsigned char>(text[1]) == refusedKeyScanCode;
+        if (text.size() != 1 && !refused) return;
         unsigned char code = static_cast<unsigned char>(text[0]);
-        if (code < 32 && code != 9 && code != 13) return;
+        if (!refused && code < 32 && code != 9 && code != 13) return;
     }
-    keys.push_back({std::move(text), pasting});
-    if (!pasting) ++typedKeys;
+    queue.push_back({std::move(text), stroke, pasting});
+    if (!diverted && !pasting) ++typedKeys;
 }
 
-void KeyDecoder::pushCharacter(int code) { pushKey(std::string(1, static_cast<char>(code))); }
+void KeyDecoder::pushCharacter(int code) {
+    pushCharacter(code, code < 128 ? static_cast<char32_t>(code) : cp437ToUnicode[code]);
+}
+
+void KeyDecoder::pushCharacter(int code, char32_t character, std::uint8_t modifiers) {
+    KeyStroke stroke;
+    stroke.name = KeyName::Character;
+    stroke.character = character;
+    stroke.modifiers = modifiers;
+    pushKey(std::string(1, static_cast<char>(code)), stroke);
+}
+
+// Alt with a character that has a PC Alt code: that code at the prompt, the
+// character itself (a capital stays one) for a command.
+void KeyDecoder::pushAlt(unsigned char byte) {
+    KeyStroke stroke;
+    stroke.name = KeyName::Character;
+    stroke.character = byte;
+    stroke.modifiers = altModifier;
+    std::string text(1, '\0');
+    text += static_cast<char>(altScanCode(byte));
+    pushKey(std::move(text), stroke);
+}
+
+void KeyDecoder::pushNamed(const KeyStroke& stroke) {
+    int value = pcKeyValue(stroke);
+    if (stroke.name == KeyName::Character && stroke.modifiers == altModifier && stroke.character < 128)
+        value = scanKey(altScanCode(static_cast<unsigned char>(stroke.character)));
+    std::string text;
+    if (value >= 256) {
+        text.assign(1, '\0');
+        text += static_cast<char>(value - 256);
+    } else if (value > 0) {
+        text.assign(1, static_cast<char>(value));
+    }
+    pushKey(std::move(text), stroke);
+}
 
 void KeyDecoder::pushScanCode(int scanCode) {
+    KeyStroke stroke = keyForScanCode(scanCode);
     std::string key(1, '\0');
     key += static_cast<char>(scanCode);
-    pushKey(std::move(key));
+    pushKey(std::move(key), stroke);
 }
 
-void KeyDecoder::pushRefused(const std::string& bytes) {
-    if (keys.size() >= maxKeys || (pasting && droppingPaste)) return;
+void KeyDecoder::pushRefused(const std::string& bytes, const KeyStroke& stroke) {
     std::string key(1, '\0');
     key += static_cast<char>(refusedKeyScanCode);
-    keys.push_back({key + bytes, pasting});
-    if (!pasting) ++typedKeys;
+    pushKey(key + bytes, stroke);
 }
 
-void KeyDecoder::pushKeyValue(int value) {
-    if (value >= 256) pushScanCode(value - 256);
-    else pushCharacter(value);
+// Reports are for a command that asked for them; the prompt asked for none.
+void KeyDecoder::pushReport(const KeyStroke& stroke) {
+    if (!diverted || stroke.name == KeyName::None || diverted->size() >= maxKeys) return;
+    diverted->push_back({std::string(), stroke, false});
 }
 
 std::size_t KeyDecoder::firstVisibleKey() const {
@@ -402,11 +496,13 @@ bool KeyDecoder::peekIsPasted() const {
     return index < keys.size() && keys[index].pasted;
 }
 
-std::string KeyDecoder::takeKey() {
+std::string KeyDecoder::takeKey() { return takeDecodedKey().text; }
+
+DecodedKey KeyDecoder::takeDecodedKey() {
     std::size_t index = firstVisibleKey();
-    if (index >= keys.size()) return std::string();
-    std::string key = std::move(keys[index].text);
-    if (!keys[index].pasted) --typedKeys;
+    if (index >= keys.size()) return DecodedKey();
+    DecodedKey key = std::move(keys[index]);
+    if (!key.pasted) --typedKeys;
     keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(index));
     return key;
 }

@@ -1,17 +1,30 @@
-// The key decoder: turns the bytes a POSIX terminal sends into the key texts
-// that pollKey returns (one CP437 character, or "\0" and a PC scan code),
-// escape sequences, UTF-8, torn reads and bracketed paste included; keys
-// read back later are decoded as of when they were typed. A character outside
-// CP437 is the refused key, "\0" and refusedKeyScanCode, with its bytes after them.
+// The key decoder: turns the bytes a POSIX terminal sends into keys, escape
+// sequences, UTF-8, torn reads and bracketed paste included; keys read back
+// later are decoded as of when they were typed. Each key comes as the text
+// that pollKey returns (one CP437 character, or "\0" and a PC scan code; a
+// character outside CP437 is the refused key, "\0" and refusedKeyScanCode,
+// with its bytes after them) and as the key stroke that a command's terminal
+// takes. While a command runs, the keys and the reports (the mouse, focus, a
+// paste's start and end) go to the command's queue instead of the prompt's.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "console/keys/cp437.h"
+#include "console/keys/key_stroke.h"
+
+// One key in both forms; text is empty for a key the prompt has no code for
+// (Ctrl-Space, Shift-Tab's Ctrl form aside) and for reports.
+struct DecodedKey {
+    std::string text;
+    KeyStroke stroke;
+    bool pasted = false;
+};
 
 class KeyDecoder {
 public:
@@ -48,11 +61,22 @@ public:
     bool hasKey() const;
     std::string peekKey() const;  // oldest key text, empty if none
     std::string takeKey();        // removes and returns it, empty if none
+    DecodedKey takeDecodedKey();  // the same with its key stroke
     bool peekIsPasted() const;    // the oldest key came in a paste
     std::size_t keyCount() const;
     // Puts a key text back at the end of the queue, as if it had just been
     // decoded (keys held for a command that never asked for them).
     void putBack(const std::string& key, bool pasted = false);
+    void putBack(const DecodedKey& key);
+    // While a command runs, what is decoded goes to its queue (nullptr: to
+    // the prompt's again). Keys without a text and reports reach only it.
+    void divertTo(std::deque<DecodedKey>* commandKeys) { diverted = commandKeys; }
+    // While the host terminal reports the mouse, CSI M is the start of a
+    // report in its original form (three bytes follow), not a key.
+    void setMouseReportsOn(bool on) { mouseReportsOn = on; }
+    // The byte the host terminal's Backspace sends besides DEL (terminfo's
+    // kbs); otherwise a lone BS is Ctrl-H (both are Backspace at the prompt).
+    void setBackspaceByte(unsigned char byte) { backspaceByte = byte; }
     // While on, hasKey, peekKey and takeKey see typed keys only: pasted
     // ones keep their places in the queue for a later reader.
     void setTypedKeysOnly(bool on) { typedOnly = on; }
@@ -80,6 +104,7 @@ private:
         EscapeP,         // Esc P: Alt+P, or the start of a device string
         String,          // inside an OSC, DCS, APC or PM string
         StringEscape,    // Esc inside such a string: ST or the string's end
+        MouseBytes,      // CSI M and the three bytes of a mouse report
     };
 
     bool step(unsigned char byte);
@@ -91,22 +116,23 @@ private:
     void appendToSequence(unsigned char byte);
     bool matchExtraEarly();
     void finishSequence();
-    int lookUp(const std::string& sequence) const;
     bool timed() const;
     void pushCharacter(int code);
+    void pushCharacter(int code, char32_t character, std::uint8_t modifiers = 0);
+    void pushAlt(unsigned char byte);
+    void pushNamed(const KeyStroke& stroke);
     void pushScanCode(int scanCode);
-    void pushRefused(const std::string& bytes);
-    void pushKeyValue(int value);
+    void pushRefused(const std::string& bytes, const KeyStroke& stroke);
+    void pushReport(const KeyStroke& stroke);
     void reset();
 
-    struct QueuedKey {
-        std::string text;
-        bool pasted;
-    };
     std::size_t firstVisibleKey() const;  // index of the key takeKey would take
-    void pushKey(std::string text);
+    void pushKey(std::string text, const KeyStroke& stroke);
 
-    std::deque<QueuedKey> keys;
+    std::deque<DecodedKey> keys;
+    std::deque<DecodedKey>* diverted = nullptr;
+    bool mouseReportsOn = false;
+    unsigned char backspaceByte = 0x7f;
     std::size_t typedKeys = 0;  // of the keys waiting, those not pasted
     std::vector<std::pair<std::string, int>> extraSequences;
 

@@ -1,5 +1,6 @@
-// The escape sequences that terminals send for the PC's special keys, and the
-// xterm and rxvt modifier rules over them: a complete sequence to its key.
+// The escape sequences that terminals send for the special keys, the xterm
+// and rxvt modifier rules over them, the mouse's and focus reports: a complete
+// sequence to its key; and each key's place among the PC's key codes.
 #include "console/keys/key_sequences.h"
 
 #include "console/keys/pc_keys.h"
@@ -8,67 +9,90 @@ namespace {
 
 constexpr int scan(int scanCode) { return scanKey(scanCode); }
 
-// Modifier bits, as xterm numbers them (its parameter is 1 + these bits).
-constexpr int shiftBit = 1;
-constexpr int altBit = 2;
-constexpr int ctrlBit = 4;
-
 struct KeySequence {
     const char* bytes;
-    int key;
-    int modifiers;
+    KeyName name;
+    std::uint8_t function;
+    std::uint8_t modifiers;
 };
+
+constexpr KeyName Up = KeyName::Up, Down = KeyName::Down, Left = KeyName::Left, Right = KeyName::Right;
+constexpr KeyName Home = KeyName::Home, End = KeyName::End, Fn = KeyName::Function;
 
 // The sequences that a key sends on its own; the modified forms of the
 // xterm and rxvt families are derived from these by rule (see keyForSequence).
 constexpr KeySequence keySequences[] = {
     // Cursor keys, in normal and in application cursor mode.
-    {"\033[A", scan(72), 0}, {"\033OA", scan(72), 0},
-    {"\033[B", scan(80), 0}, {"\033OB", scan(80), 0},
-    {"\033[C", scan(77), 0}, {"\033OC", scan(77), 0},
-    {"\033[D", scan(75), 0}, {"\033OD", scan(75), 0},
-    {"\033[H", scan(71), 0}, {"\033OH", scan(71), 0},
-    {"\033[F", scan(79), 0}, {"\033OF", scan(79), 0},
+    {"\033[A", Up, 0, 0}, {"\033OA", Up, 0, 0},
+    {"\033[B", Down, 0, 0}, {"\033OB", Down, 0, 0},
+    {"\033[C", Right, 0, 0}, {"\033OC", Right, 0, 0},
+    {"\033[D", Left, 0, 0}, {"\033OD", Left, 0, 0},
+    {"\033[H", Home, 0, 0}, {"\033OH", Home, 0, 0},
+    {"\033[F", End, 0, 0}, {"\033OF", End, 0, 0},
     // The editing block as CSI n~ (1 and 4 are the linux console's Home and
     // End, 7 and 8 rxvt's).
-    {"\033[1~", scan(71), 0}, {"\033[2~", scan(82), 0}, {"\033[3~", scan(83), 0},
-    {"\033[4~", scan(79), 0}, {"\033[5~", scan(73), 0}, {"\033[6~", scan(81), 0},
-    {"\033[7~", scan(71), 0}, {"\033[8~", scan(79), 0},
+    {"\033[1~", Home, 0, 0}, {"\033[2~", KeyName::Insert, 0, 0}, {"\033[3~", KeyName::Delete, 0, 0},
+    {"\033[4~", End, 0, 0}, {"\033[5~", KeyName::PageUp, 0, 0}, {"\033[6~", KeyName::PageDown, 0, 0},
+    {"\033[7~", Home, 0, 0}, {"\033[8~", End, 0, 0},
     // Function keys: SS3 P-S for F1-F4, CSI 11~ to 24~ for F1-F12.
-    {"\033OP", scan(59), 0}, {"\033OQ", scan(60), 0}, {"\033OR", scan(61), 0},
-    {"\033OS", scan(62), 0},
-    {"\033[11~", scan(59), 0}, {"\033[12~", scan(60), 0}, {"\033[13~", scan(61), 0},
-    {"\033[14~", scan(62), 0}, {"\033[15~", scan(63), 0}, {"\033[17~", scan(64), 0},
-    {"\033[18~", scan(65), 0}, {"\033[19~", scan(66), 0}, {"\033[20~", scan(67), 0},
-    {"\033[21~", scan(68), 0}, {"\033[23~", scan(133), 0}, {"\033[24~", scan(134), 0},
+    {"\033OP", Fn, 1, 0}, {"\033OQ", Fn, 2, 0}, {"\033OR", Fn, 3, 0}, {"\033OS", Fn, 4, 0},
+    {"\033[11~", Fn, 1, 0}, {"\033[12~", Fn, 2, 0}, {"\033[13~", Fn, 3, 0},
+    {"\033[14~", Fn, 4, 0}, {"\033[15~", Fn, 5, 0}, {"\033[17~", Fn, 6, 0},
+    {"\033[18~", Fn, 7, 0}, {"\033[19~", Fn, 8, 0}, {"\033[20~", Fn, 9, 0},
+    {"\033[21~", Fn, 10, 0}, {"\033[23~", Fn, 11, 0}, {"\033[24~", Fn, 12, 0},
     // The linux console's F1-F5.
-    {"\033[[A", scan(59), 0}, {"\033[[B", scan(60), 0}, {"\033[[C", scan(61), 0},
-    {"\033[[D", scan(62), 0}, {"\033[[E", scan(63), 0},
+    {"\033[[A", Fn, 1, 0}, {"\033[[B", Fn, 2, 0}, {"\033[[C", Fn, 3, 0},
+    {"\033[[D", Fn, 4, 0}, {"\033[[E", Fn, 5, 0},
     // rxvt's shifted and controlled cursor keys.
-    {"\033[a", scan(72), shiftBit}, {"\033[b", scan(80), shiftBit},
-    {"\033[c", scan(77), shiftBit}, {"\033[d", scan(75), shiftBit},
-    {"\033Oa", scan(72), ctrlBit}, {"\033Ob", scan(80), ctrlBit},
-    {"\033Oc", scan(77), ctrlBit}, {"\033Od", scan(75), ctrlBit},
+    {"\033[a", Up, 0, shiftModifier}, {"\033[b", Down, 0, shiftModifier},
+    {"\033[c", Right, 0, shiftModifier}, {"\033[d", Left, 0, shiftModifier},
+    {"\033Oa", Up, 0, ctrlModifier}, {"\033Ob", Down, 0, ctrlModifier},
+    {"\033Oc", Right, 0, ctrlModifier}, {"\033Od", Left, 0, ctrlModifier},
     // Shift-Tab.
-    {"\033[Z", scan(15), 0},
-    // The numeric keypad in application mode gives its characters.
-    {"\033OM", 13, 0}, {"\033Oj", '*', 0}, {"\033Ok", '+', 0}, {"\033Ol", ',', 0},
-    {"\033Om", '-', 0}, {"\033On", '.', 0}, {"\033Oo", '/', 0}, {"\033OX", '=', 0},
-    {"\033Op", '0', 0}, {"\033Oq", '1', 0}, {"\033Or", '2', 0}, {"\033Os", '3', 0},
-    {"\033Ot", '4', 0}, {"\033Ou", '5', 0}, {"\033Ov", '6', 0}, {"\033Ow", '7', 0},
-    {"\033Ox", '8', 0}, {"\033Oy", '9', 0},
+    {"\033[Z", KeyName::Tab, 0, shiftModifier},
+    // The numeric keypad in application mode.
+    {"\033OM", KeyName::KeypadEnter, 0, 0}, {"\033Oj", KeyName::KeypadMultiply, 0, 0},
+    {"\033Ok", KeyName::KeypadPlus, 0, 0}, {"\033Ol", KeyName::KeypadComma, 0, 0},
+    {"\033Om", KeyName::KeypadMinus, 0, 0}, {"\033On", KeyName::KeypadPeriod, 0, 0},
+    {"\033Oo", KeyName::KeypadDivide, 0, 0}, {"\033OX", KeyName::KeypadEqual, 0, 0},
+    {"\033Op", KeyName::Keypad0, 0, 0}, {"\033Oq", KeyName::Keypad1, 0, 0},
+    {"\033Or", KeyName::Keypad2, 0, 0}, {"\033Os", KeyName::Keypad3, 0, 0},
+    {"\033Ot", KeyName::Keypad4, 0, 0}, {"\033Ou", KeyName::Keypad5, 0, 0},
+    {"\033Ov", KeyName::Keypad6, 0, 0}, {"\033Ow", KeyName::Keypad7, 0, 0},
+    {"\033Ox", KeyName::Keypad8, 0, 0}, {"\033Oy", KeyName::Keypad9, 0, 0},
+    // Focus reports, which a terminal sends once asked for them.
+    {"\033[I", KeyName::FocusIn, 0, 0}, {"\033[O", KeyName::FocusOut, 0, 0},
 };
 
-// Ctrl wins over Alt, Alt over Shift; keys without modified forms stay as they are.
-int applyModifiers(int key, int modifiers) {
-    if (key < 256 || modifiers == 0) return key;
-    for (const ModifiedForms& forms : modifiedForms) {
-        if (scan(forms.plain) != key) continue;
-        if (modifiers & ctrlBit) return scan(forms.ctrl);
-        if (modifiers & altBit) return scan(forms.alt);
-        if (modifiers & shiftBit) return scan(forms.shift);
-        return key;
+// The index in modifiedForms of a named key, or -1.
+int formsIndex(const KeyStroke& key) {
+    switch (key.name) {
+    case KeyName::Function: return key.function >= 1 && key.function <= 12 ? key.function - 1 : -1;
+    case KeyName::Home: return 12;
+    case KeyName::Up: return 13;
+    case KeyName::PageUp: return 14;
+    case KeyName::Left: return 15;
+    case KeyName::Right: return 16;
+    case KeyName::End: return 17;
+    case KeyName::Down: return 18;
+    case KeyName::PageDown: return 19;
+    case KeyName::Insert: return 20;
+    case KeyName::Delete: return 21;
+    case KeyName::Tab: return 22;
+    default: return -1;
     }
+}
+
+constexpr KeyName formNames[] = {
+    KeyName::Home, KeyName::Up,  KeyName::PageUp,   KeyName::Left,   KeyName::Right, KeyName::End,
+    KeyName::Down, KeyName::PageDown, KeyName::Insert, KeyName::Delete, KeyName::Tab,
+};
+
+KeyStroke named(KeyName name, std::uint8_t function, std::uint8_t modifiers) {
+    KeyStroke key;
+    key.name = name;
+    key.function = function;
+    key.modifiers = modifiers;
     return key;
 }
 
@@ -96,7 +120,53 @@ bool parseParameters(const std::string& text, int& first, int& second, int& coun
 }
 
 // xterm's modifier parameter: 1 + the modifier bits (8 and up add Meta, ignored).
-int xtermModifiers(int parameter) { return (parameter - 1) & (shiftBit | altBit | ctrlBit); }
+std::uint8_t xtermModifiers(int parameter) {
+    return static_cast<std::uint8_t>((parameter - 1) & (shiftModifier | altModifier | ctrlModifier));
+}
+
+// The mouse's button byte, as xterm numbers it in both forms: the button in
+// the low bits (3: none), Shift, Meta and Ctrl, motion, and the wheel.
+KeyStroke mouseReport(int code, int column, int row, bool released) {
+    KeyStroke key;
+    key.name = KeyName::Mouse;
+    int low = code & 3;
+    if (code & 128) return KeyStroke();  // buttons 8-11: no command's terminal sends them
+    if (code & 64) key.mouse.button = static_cast<std::uint8_t>(4 + low);
+    else key.mouse.button = low == 3 ? 0 : static_cast<std::uint8_t>(low + 1);
+    key.mouse.motion = (code & 32) != 0;
+    key.mouse.pressed = !released && (key.mouse.motion || key.mouse.button != 0);
+    if (code & 4) key.modifiers |= shiftModifier;
+    if (code & 8) key.modifiers |= altModifier;
+    if (code & 16) key.modifiers |= ctrlModifier;
+    key.mouse.column = column;
+    key.mouse.row = row;
+    if (column < 1 || row < 1) return KeyStroke();
+    return key;
+}
+
+// CSI < b ; x ; y M (a press or motion) or m (a release).
+KeyStroke sgrMouse(const std::string& complete) {
+    char finalByte = complete.back();
+    if (complete.size() < 9 || (finalByte != 'M' && finalByte != 'm')) return KeyStroke();
+    int numbers[3] = {0, 0, 0};
+    int count = 0;
+    bool digit = false;
+    for (std::size_t i = 3; i + 1 < complete.size(); ++i) {
+        char c = complete[i];
+        if (c >= '0' && c <= '9') {
+            if (count >= 3 || numbers[count] > 100000) return KeyStroke();
+            numbers[count] = numbers[count] * 10 + (c - '0');
+            digit = true;
+        } else if (c == ';' && digit && count < 2) {
+            ++count;
+            digit = false;
+        } else {
+            return KeyStroke();
+        }
+    }
+    if (!digit || count != 2) return KeyStroke();
+    return mouseReport(numbers[0], numbers[1], numbers[2], finalByte == 'm');
+}
 
 }  // namespace
 
@@ -108,47 +178,100 @@ int altScanCode(unsigned char byte) {
     return 0;
 }
 
-// The key for a complete sequence, or 0 if it is none: the terminfo strings,
-// then the table, then the modified forms of the table's keys.
-int keyForSequence(const std::string& complete,
-                   const std::vector<std::pair<std::string, int>>& extraSequences) {
+KeyStroke keyForScanCode(int scanCode) {
+    for (int i = 0; i < modifiedFormCount; ++i) {
+        const ModifiedForms& forms = modifiedForms[i];
+        std::uint8_t modifiers = 0;
+        if (scanCode == forms.plain) modifiers = 0;
+        else if (scanCode == forms.shift) modifiers = shiftModifier;
+        else if (scanCode == forms.ctrl) modifiers = ctrlModifier;
+        else if (scanCode == forms.alt) modifiers = altModifier;
+        else continue;
+        if (i < 12) return named(KeyName::Function, static_cast<std::uint8_t>(i + 1), modifiers);
+        KeyName name = formNames[i - 12];
+        if (name == KeyName::Tab) modifiers |= shiftModifier;  // the PC's Tab code is Shift-Tab's
+        return named(name, 0, modifiers);
+    }
+    if (scanCode == altBackspaceScanCode) return named(KeyName::Backspace, 0, altModifier);
+    for (const KeyRow& row : altRows) {
+        for (int i = 0; row.keys[i] != 0; ++i) {
+            if (row.firstScanCode + i != scanCode) continue;
+            KeyStroke key = named(KeyName::Character, 0, altModifier);
+            key.character = static_cast<unsigned char>(row.keys[i]);
+            return key;
+        }
+    }
+    return KeyStroke();
+}
+
+int pcKeyValue(const KeyStroke& key) {
+    static const char keypadCharacters[] = "0123456789*+,-./\r=";
+    if (key.name >= KeyName::Keypad0 && key.name <= KeyName::KeypadEqual)
+        return keypadCharacters[static_cast<int>(key.name) - static_cast<int>(KeyName::Keypad0)];
+    if (key.name == KeyName::Backspace) return 8;
+    if (key.name == KeyName::Tab && key.modifiers == 0) return 9;
+    int index = formsIndex(key);
+    if (index < 0) return 0;
+    const ModifiedForms& forms = modifiedForms[index];
+    if (key.modifiers & ctrlModifier) return scan(forms.ctrl);
+    if (key.modifiers & altModifier) return scan(forms.alt);
+    if (key.modifiers & shiftModifier) return scan(forms.shift);
+    return scan(forms.plain);
+}
+
+KeyStroke mouseForX10Bytes(unsigned char button, unsigned char column, unsigned char row) {
+    if (button < 32 || column < 33 || row < 33) return KeyStroke();
+    KeyStroke key = mouseReport(button - 32, column - 32, row - 32, false);
+    // This form names no button at a release: low bits 3 without motion.
+    if (key.name == KeyName::Mouse && !key.mouse.motion && key.mouse.button == 0) key.mouse.pressed = false;
+    return key;
+}
+
+KeyStroke keyForSequence(const std::string& complete,
+                         const std::vector<std::pair<std::string, int>>& extraSequences) {
     for (const auto& [bytes, code] : extraSequences)
-        if (bytes == complete) return scan(code);
+        if (bytes == complete) return keyForScanCode(code);
     for (const KeySequence& entry : keySequences)
-        if (complete == entry.bytes) return applyModifiers(entry.key, entry.modifiers);
-    if (complete.size() < 4) return 0;
+        if (complete == entry.bytes) return named(entry.name, entry.function, entry.modifiers);
+    if (complete.size() < 4) return KeyStroke();
+    if (complete.compare(0, 3, "\033[<") == 0) return sgrMouse(complete);
 
     char introducer = complete[1];
     char finalByte = complete.back();
     std::string parameters = complete.substr(2, complete.size() - 3);
     int first, second, count;
-    if (!parseParameters(parameters, first, second, count)) return 0;
+    if (!parseParameters(parameters, first, second, count)) return KeyStroke();
 
-    auto baseKey = [&extraSequences](const std::string& base, int modifiers) {
-        for (const auto& [bytes, code] : extraSequences)
-            if (bytes == base) return applyModifiers(scan(code), modifiers);
+    auto baseKey = [&extraSequences](const std::string& base, std::uint8_t modifiers) {
+        for (const auto& [bytes, code] : extraSequences) {
+            if (bytes != base) continue;
+            KeyStroke key = keyForScanCode(code);
+            key.modifiers |= modifiers;
+            return key;
+        }
         for (const KeySequence& entry : keySequences)
-            if (base == entry.bytes) return applyModifiers(entry.key, entry.modifiers | modifiers);
-        return 0;
+            if (base == entry.bytes && !isReport(entry.name))
+                return named(entry.name, entry.function, static_cast<std::uint8_t>(entry.modifiers | modifiers));
+        return KeyStroke();
     };
 
     if (introducer == '[' && (finalByte == '~' || finalByte == '^' || finalByte == '$' || finalByte == '@')) {
         // xterm: CSI n ; m ~.  rxvt: CSI n ^ (Ctrl), CSI n $ (Shift), CSI n @ (both).
-        int modifiers = finalByte == '^' ? ctrlBit : finalByte == '$' ? shiftBit
-                      : finalByte == '@' ? ctrlBit | shiftBit : 0;
+        std::uint8_t modifiers = finalByte == '^' ? ctrlModifier : finalByte == '$' ? shiftModifier
+                               : finalByte == '@' ? ctrlModifier | shiftModifier : 0;
         if (count == 2) modifiers |= xtermModifiers(second);
-        else if (finalByte == '~') return 0;
+        else if (finalByte == '~') return KeyStroke();
         return baseKey("\033[" + std::to_string(first) + "~", modifiers);
     }
     bool letter = (finalByte >= 'A' && finalByte <= 'Z') || (finalByte >= 'a' && finalByte <= 'z');
-    if (!letter) return 0;
+    if (!letter) return KeyStroke();
     // xterm: CSI 1 ; m X, and SS3 m X from older versions.
     int modifierParameter;
     if (count == 2 && first == 1) modifierParameter = second;
     else if (count == 1 && introducer == 'O') modifierParameter = first;
-    else return 0;
-    int modifiers = xtermModifiers(modifierParameter);
-    int key = baseKey(std::string("\033[") + finalByte, modifiers);
-    if (key == 0) key = baseKey(std::string("\033O") + finalByte, modifiers);
+    else return KeyStroke();
+    std::uint8_t modifiers = xtermModifiers(modifierParameter);
+    KeyStroke key = baseKey(std::string("\033[") + finalByte, modifiers);
+    if (key.name == KeyName::None) key = baseKey(std::string("\033O") + finalByte, modifiers);
     return key;
 }

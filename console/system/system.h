@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/keys/key_stroke.h"
 #include "console/model/datetime.h"
 
 // ---- Clocks ----------------------------------------------------------------
@@ -42,6 +43,12 @@ Text takeKey();
 // console's size changed (false); a negative timeout waits for a key or a
 // change of size. Tones sound while it waits.
 bool waitForKeyOrTimeout(int timeoutMilliseconds);
+
+// What the terminal is asked to send besides keys: what a running command
+// asked of its own terminal (the mouse's reports, focus reports, the keypad's
+// application forms), so that it can be passed on; none of it at the prompt.
+// Every way out turns it off again.
+void requestHostInput(const TerminalInputModes& modes);
 
 // ---- Speaker ---------------------------------------------------------------------
 

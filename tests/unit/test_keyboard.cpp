@@ -3,6 +3,7 @@
 // read back later decoded as of when they were typed; pasted text marked.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -486,6 +487,53 @@ TEST(KeyDecoder, DroppingTheRestOfAPasteLastsToItsEnd) {
     auto [keys, marks] = keysAndMarks(decoder);
     EXPECT_EQ(keys, show({ch('h'), ch('i')}));
     EXPECT_EQ(marks, "tp");
+}
+
+// While a command runs its keys and reports go to its own queue; the
+// prompt's queue keeps the keys held for it, and reports never reach it.
+TEST(KeyDecoder, AFedCommandsKeysGoToItsQueueAndReportsNeverToThePrompt) {
+    KeyDecoder decoder;
+    decoder.feed("a", 1, 0);
+    std::deque<DecodedKey> command;
+    decoder.divertTo(&command);
+    const std::string typed = "b\x1b[1;2A\x1b[<0;3;4M\x1b[I\x1b";
+    decoder.feed(typed.data(), typed.size(), 10);
+    decoder.feed("\0", 1, 11);  // Ctrl-Space: for the command only; ends the pending Esc
+    ASSERT_EQ(command.size(), 6u);
+    EXPECT_EQ(command[0].stroke.character, U'b');
+    EXPECT_EQ(command[1].stroke.name, KeyName::Up);
+    EXPECT_EQ(command[1].stroke.modifiers, shiftModifier);
+    EXPECT_EQ(command[1].text, sc(72));  // Shift with a cursor key is the plain key at the prompt
+    EXPECT_EQ(command[2].stroke.name, KeyName::Mouse);
+    EXPECT_EQ(command[2].stroke.mouse.column, 3);
+    EXPECT_EQ(command[2].stroke.mouse.row, 4);
+    EXPECT_EQ(command[3].stroke.name, KeyName::FocusIn);
+    EXPECT_EQ(command[4].stroke.character, U'\x1b');
+    EXPECT_EQ(command[5].text, "");
+    EXPECT_EQ(command[5].stroke.name, KeyName::Character);
+    EXPECT_EQ(decoder.keyCount(), 1u);
+    decoder.divertTo(nullptr);
+    const std::string late("\x1b[<0;3;4m\x1b[O\0c", 19);
+    decoder.feed(late.data(), late.size(), 20);
+    EXPECT_EQ(drain(decoder), Keys({ch('a'), ch('c')}));
+}
+
+// The mouse's original form (CSI M and three bytes) is known only while the
+// host reports the mouse; otherwise CSI M stays what it was.
+TEST(KeyDecoder, TheMousesOriginalFormOnlyWhileReportsAreOn) {
+    KeyDecoder decoder;
+    std::deque<DecodedKey> command;
+    decoder.divertTo(&command);
+    decoder.feed("\x1b[M *%", 6, 0);
+    ASSERT_EQ(command.size(), 3u);  // CSI M swallowed, " *%" typed
+    command.clear();
+    decoder.setMouseReportsOn(true);
+    decoder.feed("\x1b[M", 3, 10);
+    decoder.feed("#\xff\xff", 3, 11);  // torn, and at the far corner of a wide screen
+    ASSERT_EQ(command.size(), 1u);
+    EXPECT_EQ(command[0].stroke.name, KeyName::Mouse);
+    EXPECT_FALSE(command[0].stroke.mouse.pressed);
+    EXPECT_EQ(command[0].stroke.mouse.column, 223);
 }
 
 }  // namespace

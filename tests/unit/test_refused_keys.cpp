@@ -46,7 +46,7 @@ TEST_F(RefusedKeyTest, TypedAheadOfACommandItGoesAsTyped) {
     for (const char* typed : {"\xE6\x97\xA5", "\xFF"}) {
         ASSERT_TRUE(keyDecoder().hasKey());
         std::string out;
-        appendKeyForCommand(out, keyDecoder().takeKey());
+        appendKeyForCommand(out, keyDecoder().takeDecodedKey(), 0x7f);
         EXPECT_EQ(out, typed);
     }
     endTestEmulation();

@@ -25,6 +25,7 @@ struct MemoryMachine {
     long long clock = 0;  // milliseconds, read as if local time were UTC
     void (*commandRunner)(const Text& commandLine) = nullptr;
     std::string output;  // the frames sent since the last takeTestOutput
+    TerminalInputModes hostInput;
 };
 
 MemoryMachine machine;
@@ -47,6 +48,10 @@ void sendToTerminal(const std::string& bytes) { machine.output += bytes; }
 void ringTerminalBell() {}
 
 void restoreTerminal(TerminalExit) {}
+
+void requestHostInput(const TerminalInputModes& modes) { machine.hostInput = modes; }
+
+TerminalInputModes testHostInput() { return machine.hostInput; }
 
 bool keyIsRead() {
     keyDecoder().expire(monotonicMilliseconds());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/keys/key_stroke.h"
 
 // A console with no terminal behind it (80x25 unless told): the renderer's
 // bytes are kept for inspection, keys come from a queue, time from a settable
@@ -41,5 +42,7 @@ std::string takeTestOutput();
 void beginTestEmulation(bool plainTextShortcut = true);  // false: everything through the emulator
 std::string feedTestEmulation(const std::string& bytes);
 void endTestEmulation();
+// What the console last asked the terminal to send besides keys.
+TerminalInputModes testHostInput();
 // Moves the test clock on.
 void advanceTestClock(long long milliseconds);

@@ -139,6 +139,14 @@ void startCommand(CommandRun& run, const std::string& interpreter, const Text& l
 
 bool keysAreHeld(const CommandRun& run) { return run.heldKeysLeft > 0; }
 
+// What the command's terminal takes for Backspace: its erase character, DEL
+// when it has none.
+unsigned char eraseCharacter(const CommandRun& run) {
+    struct termios modes{};
+    if (tcgetattr(run.terminal.slave, &modes) != 0 || modes.c_cc[VERASE] == _POSIX_VDISABLE) return 0x7f;
+    return modes.c_cc[VERASE];
+}
+
 void queueForCommand(CommandRun& run, InputPiece piece) {
     if (piece.bytes.empty() || run.bytesToSend >= pendingInputLimit) return;
     run.bytesToSend += piece.bytes.size();
@@ -150,15 +158,17 @@ void queueForCommand(CommandRun& run, InputPiece piece) {
 void giveHeldKeys(CommandRun& run, bool oneLine) {
     std::deque<InputPiece> given;
     long long now = monotonicMilliseconds();
+    unsigned char erase = eraseCharacter(run);
     while (keysAreHeld(run)) {
-        InputKind kind = keyDecoder().peekIsPasted() ? InputKind::Pasted : InputKind::Typed;
-        Text key = keyDecoder().takeKey();
+        DecodedKey decoded = keyDecoder().takeDecodedKey();
+        InputKind kind = decoded.pasted ? InputKind::Pasted : InputKind::Typed;
+        const Text& key = decoded.text;
         --run.heldKeysLeft;
         run.heldKeysGiven = true;
         bool escapeBefore = !given.empty() && given.back().bytes.find('\033') != std::string::npos;
         if (given.empty() || given.back().kind != kind || escapeBefore)
             given.push_back({std::string(), kind, now, true});
-        appendKeyForCommand(given.back().bytes, key);
+        appendKeyForCommand(given.back().bytes, decoded, erase);
         if (oneLine && key.size() == 1 && (key[0] == 13 || key[0] == 4)) break;
     }
     // Ahead of the keys typed while they were held.
@@ -429,16 +439,9 @@ void finishCommand(CommandRun& run) {
     // written), the held keys not given, and what was typed meanwhile. The
     // held keys not given are still at the front of the queue; only when
     // some were given can anything come back that goes before them.
-    struct HeldKey {
-        Text key;
-        bool pasted;
-    };
-    std::vector<HeldKey> notGiven;
+    std::vector<DecodedKey> notGiven;
     if (run.heldKeysGiven) {
-        for (; run.heldKeysLeft > 0; --run.heldKeysLeft) {
-            bool pasted = keyDecoder().peekIsPasted();
-            notGiven.push_back({keyDecoder().takeKey(), pasted});
-        }
+        for (; run.heldKeysLeft > 0; --run.heldKeysLeft) notGiven.push_back(keyDecoder().takeDecodedKey());
     }
     if (run.keysSent) recoverTypeAhead(run.terminal.slave, run.lastKeysWritten, run.written);
     std::deque<InputPiece> givenUnwritten;
@@ -447,7 +450,7 @@ void finishCommand(CommandRun& run) {
         run.keysToSend.pop_front();
     }
     decodeUnsentPieces(givenUnwritten);
-    for (const HeldKey& held : notGiven) keyDecoder().putBack(held.key, held.pasted);
+    for (const DecodedKey& held : notGiven) keyDecoder().putBack(held);
     decodeUnsentPieces(run.keysToSend);
     keyDecoder().setPasting(run.pasting);
     takeOnFolder(run.terminal.reportRead);

@@ -41,6 +41,8 @@ struct HostTerminal {
     volatile sig_atomic_t restored = 0;
     std::string cursorStyleReset;  // what gives the terminal its own cursor back
     bool bracketedPaste = false;   // asked of the terminal while zerak reads keys
+    TerminalInputModes input;      // asked of it for a running command
+    volatile sig_atomic_t inputAsked = 0;  // some of it is on: every way out turns it off
 };
 
 HostTerminal host;
@@ -64,6 +66,24 @@ void consoleSizeFor(int terminalRows, int terminalColumns, int& rows, int& colum
 
 const char bracketedPasteOn[] = "\033[?2004h";
 const char bracketedPasteOff[] = "\033[?2004l";
+// The mouse in every mode off, focus reports off, the numeric keypad.
+const char inputModesOff[] = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l\033[?1004l\033>";
+
+// What asks the terminal for modes: the mouse's reports always in the
+// extended form (CSI <), whatever the command asked for, so that any cell of
+// a wide screen can be told; the command gets them in its own form.
+std::string inputModesOn(const TerminalInputModes& modes) {
+    std::string out = inputModesOff;
+    if (modes.mouse != MouseTracking::None) {
+        out += modes.mouse == MouseTracking::Clicks ? "\033[?1000h"
+             : modes.mouse == MouseTracking::Drags  ? "\033[?1002h"
+                                                    : "\033[?1003h";
+        out += "\033[?1006h";
+    }
+    if (modes.focusEvents) out += "\033[?1004h";
+    if (modes.applicationKeypad) out += "\033=";
+    return out;
+}
 
 bool termStartsWith(const char* term, const char* family) {
     return term && std::strncmp(term, family, std::strlen(family)) == 0;
@@ -106,6 +126,8 @@ bool readCapabilities(const char* program) {
     host.cursorStyleReset = capabilities.cursorStyles && !se.empty() && !fixedShape ? se : reset;
     for (int i = 0; i < capabilities.keyCount; ++i)
         keyDecoder().addSequence(capabilities.keySequences[i], capabilities.keyScanCodes[i]);
+    // A terminal whose Backspace sends BS: then BS is no Ctrl-H for a command.
+    if (capabilities.backspace == "\b") keyDecoder().setBackspaceByte('\b');
     return true;
 }
 
@@ -245,6 +267,16 @@ bool openTerminal(TerminalKind kind) {
 
 int terminalInputDescriptor() { return host.inputDescriptor; }
 
+void requestHostInput(const TerminalInputModes& asked) {
+    TerminalInputModes modes = asked;
+    modes.bracketedPaste = false;  // zerak's own, apart
+    if (host.kind != TerminalKind::Host || modes == host.input) return;
+    host.input = modes;
+    host.inputAsked = !(modes == TerminalInputModes());
+    keyDecoder().setMouseReportsOn(modes.mouse != MouseTracking::None);
+    sendToTerminal(inputModesOn(modes));
+}
+
 void setHostBracketedPaste(bool on) {
     if (host.kind != TerminalKind::Host) return;
     // Off at once, before the command can be pasted to; on with the next frame,
@@ -317,8 +349,10 @@ void takeTerminalBack() {
         return;
     }
     takeTerminalSize();
-    // The shell in between turned bracketed paste off; zerak's keys want it back.
+    // The shell in between turned bracketed paste off; zerak's keys want it back,
+    // and a running command what it asked for.
     if (host.bracketedPaste) renderer.out += bracketedPasteOn;
+    if (host.inputAsked) renderer.out += inputModesOn(host.input);
     repaintWholeScreen();
 }
 
@@ -331,7 +365,7 @@ void restoreTerminal(TerminalExit exit) {
     if (host.restored) return;
     host.restored = 1;
     // Only async-signal-safe calls from here on: this also runs in handlers.
-    char buffer[96];
+    char buffer[192];
     int length = 0;
     auto add = [&](const char* text) {
         while (*text && length < static_cast<int>(sizeof buffer) - 1) buffer[length++] = *text++;
@@ -347,6 +381,7 @@ void restoreTerminal(TerminalExit exit) {
     };
     add("\033[0m");
     if (host.kind == TerminalKind::Host) add(bracketedPasteOff);
+    if (host.inputAsked) add(inputModesOff);
     add("\033[r");  // resetting the scroll region homes the cursor, so move it after
     int row = cursorRow();
     int column = cursorColumn();

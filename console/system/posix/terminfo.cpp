@@ -42,6 +42,7 @@ TerminalCapabilities readTerminalCapabilities(int outputDescriptor) {
     capabilities.cursorStyles = present(stringCapability("Ss"));
     capabilities.erasesInColour = tigetflag(const_cast<char*>("bce")) > 0;
     if (present(stringCapability("Se"))) capabilities.cursorStyleReset = stringCapability("Se");
+    if (present(stringCapability("kbs"))) capabilities.backspace = stringCapability("kbs");
     for (const KeyName& key : keyNames) {
         const char* sequence = stringCapability(key.name);
         // Only escape sequences: a key string of one control byte is a key of its own.

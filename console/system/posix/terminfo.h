@@ -13,6 +13,7 @@ struct TerminalCapabilities {
     bool cursorStyles = false;     // Ss
     bool erasesInColour = false;   // bce
     std::string cursorStyleReset;  // Se, empty when terminfo does not say
+    std::string backspace;         // kbs
     // Key strings with the PC scan codes they stand for.
     std::string keySequences[32];
     int keyScanCodes[32] = {};
