@@ -401,10 +401,31 @@ class Session:
         """Creates the file that a command made with hold(name) waits for."""
         open(os.path.join(self.cwd, name), "w").close()
 
-    def wait_for_file(self, name, timeout=PATIENCE):
-        """Waits until a command has created name in the session's folder."""
+    def wait_for_file(self, name, content=None, timeout=PATIENCE):
+        """Waits until a command has made name (in the session's folder unless
+        a whole path), and with content until the file holds exactly that."""
         path = os.path.join(self.cwd, name)
-        self.eventually(lambda: os.path.exists(path), "the file " + name, timeout)
+
+        def holds():
+            if content is None or not os.path.exists(path):
+                return os.path.exists(path)
+            with open(path) as f:
+                return f.read() == content
+
+        def held():
+            if not os.path.exists(path):
+                return "the file %s" % name
+            with open(path) as f:
+                return "%s to hold %r; it holds %r" % (name, content, f.read())
+        eventually(holds, lambda: "%s; screen:\n%s" % (held(), self.screen().dump()), timeout)
+
+    def wait_for_process(self, name, timeout=PATIENCE):
+        """(pid, name) of every process below zerak, once one named name is among them."""
+        return wait_for_process(self.program_pid(), name, timeout)
+
+    def wait_for_no_process(self, name, timeout=PATIENCE):
+        """Waits until no process named name runs below zerak."""
+        wait_for_no_process(self.program_pid(), name, timeout)
 
     def forget_commands(self):
         if os.path.exists(self.log):
@@ -798,6 +819,13 @@ class ZerakTestCase(unittest.TestCase):
         session = Session(**options)
         self.addCleanup(session.close)
         return session
+
+    def temporary_folder(self, prefix):
+        """A folder of the test's own, removed when the test ends (or by the
+        watchdog, if the run is killed)."""
+        folder = make_temporary_folder(prefix)
+        self.addCleanup(remove_temporary_folder, folder)
+        return folder
 
     def raw_terminal(self, **options):
         """zerak on a pseudo-terminal of the test's own (RawTerminal)."""

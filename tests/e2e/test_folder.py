@@ -4,11 +4,9 @@ folder removed under zerak, the status line's view of odd names, and the
 descriptors commands see."""
 
 import os
-import shutil
-import tempfile
 import time
 
-from harness import PROMPT, STATUS, PATIENCE, Session, ZerakTestCase, main, process_descendants
+from harness import PROMPT, STATUS, PATIENCE, Session, ZerakTestCase, eventually, main
 
 
 def folder_of(pid):
@@ -23,12 +21,9 @@ class FolderTest(ZerakTestCase):
         return match.group(1)
 
     def wait_for_folder(self, pid, folder, timeout=PATIENCE):
-        deadline = time.time() + timeout
-        while folder_of(pid) != folder:
-            if time.time() > deadline:
-                # The ends only: a name may run to thousands of bytes.
-                self.fail("zerak stands in %r, not %r" % (folder_of(pid)[-60:], folder[-60:]))
-            time.sleep(0.02)
+        # The ends only: a name may run to thousands of bytes.
+        eventually(lambda: folder_of(pid) == folder, lambda: "zerak in %r; it stands in %r"
+                   % (folder[-60:], folder_of(pid)[-60:]), timeout)
 
     # A report read by lines took the last line: "x<LF>/etc" landed in /etc,
     # "nl<LF>rel" went nowhere. Every name must arrive whole.
@@ -67,8 +62,7 @@ class FolderTest(ZerakTestCase):
     # with more in it changes nothing. The interpreter here writes to the
     # report descriptor whatever printf makes of the line.
     def test_only_a_whole_report_is_taken(self):
-        folder = tempfile.mkdtemp(prefix="zerak-reporter-")
-        self.addCleanup(shutil.rmtree, folder, True)
+        folder = self.temporary_folder("zerak-reporter-")
         interpreter = os.path.join(folder, "reporter")
         with open(interpreter, "w") as f:
             f.write('#!/bin/sh\n[ "$2" = cd ] && exec pwd\nprintf "$2" >&9\n')
@@ -111,21 +105,15 @@ class FolderTest(ZerakTestCase):
     def test_a_line_ended_by_ctrl_c_keeps_its_cd(self):
         for key in ["C-c", "C-\\"]:
             with self.subTest(key=key):
-                s = Session()
-                try:
+                with Session() as s:
                     s.wait_for_prompt()
                     zerak = s.program_pid()
                     s.line("cd /usr; sleep 60; cd /")
-                    deadline = time.time() + 10
-                    while not any(name == "sleep" for _, name in process_descendants(zerak)):
-                        self.assertLess(time.time(), deadline, "sleep did not start")
-                        time.sleep(0.02)
+                    s.wait_for_process("sleep")
                     s.keys(key)
                     screen = s.wait_for_prompt()  # well before the sleep would end
                     self.assertEqual(folder_of(zerak), b"/usr")
                     self.assertEqual(self.status_folder(screen), "/usr")
-                finally:
-                    s.close()
 
     # A folder named with Esc [2J or Esc [?1049h cleared zerak's screen at
     # every status line; now the name is shown in caret notation.

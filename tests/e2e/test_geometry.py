@@ -8,28 +8,15 @@ status line."""
 import os
 import re
 import time
-import unittest
 
-from harness import (BIN_DIR, BLACK_ON_GREY, PATIENCE, PROMPT, STATUS, Session, main, process_descendants,
-                     wait_for_no_command)
+from harness import BIN_DIR, BLACK_ON_GREY, PROMPT, STATUS, ZerakTestCase, main, wait_for_no_command, wait_for_process
 
 SIZES = [(80, 24), (100, 30), (132, 43), (40, 10)]
 
 
-def wait_for_process(zerak, name, timeout=PATIENCE):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if any(n == name for _, n in process_descendants(zerak)):
-            return
-        time.sleep(0.02)
-    raise AssertionError("no %s below zerak" % name)
-
-
-class GeometryTest(unittest.TestCase):
-    def session(self, width, height, **options):
-        s = Session(width=width, height=height, whole_pane=True, **options)
-        self.addCleanup(s.close)
-        return s
+class GeometryTest(ZerakTestCase):
+    # Each session is given its size, so it reads the whole pane, whatever
+    # size a resize gives it.
 
     def assertLayout(self, screen, width, height):
         """The prompt bar across the bottom row, the status line above it."""
@@ -47,7 +34,7 @@ class GeometryTest(unittest.TestCase):
     def test_each_size_is_the_whole_terminal(self):
         for width, height in SIZES:
             with self.subTest(size="%dx%d" % (width, height)):
-                s = self.session(width, height, env={"COLUMNS": "200", "LINES": "60"})
+                s = self.session(width=width, height=height, env={"COLUMNS": "200", "LINES": "60"})
                 screen = s.wait_for_prompt()
                 zerak = s.program_pid()
                 self.assertLayout(screen, width, height)
@@ -100,7 +87,7 @@ class GeometryTest(unittest.TestCase):
                 s.close()
 
     def test_resizes_at_the_prompt_and_inside_a_line(self):
-        s = self.session(80, 25)
+        s = self.session(width=80, height=25)
         s.wait_for_prompt()
         zerak = s.program_pid()
         self.run_line(s, zerak, "echo marker")
@@ -125,7 +112,7 @@ class GeometryTest(unittest.TestCase):
         self.assertEqual(screen.text(22).rstrip(), "abcdefghij" * 5 + "K", screen.dump())
 
     def test_a_pause_survives_a_resize(self):
-        s = self.session(80, 25)
+        s = self.session(width=80, height=25)
         s.wait_for_prompt()
         zerak = s.program_pid()
         s.line("echo one;")
@@ -143,7 +130,7 @@ class GeometryTest(unittest.TestCase):
         self.assertEqual(screen.text(27).rstrip(), "echo two", screen.dump())
 
     def test_a_running_command_gets_the_new_size(self):
-        s = self.session(80, 25)
+        s = self.session(width=80, height=25)
         s.wait_for_prompt()
         zerak = s.program_pid()
         s.line("stty size; read x; stty size; tput cols")
@@ -158,7 +145,7 @@ class GeometryTest(unittest.TestCase):
         self.assertEqual(screen.text(28).rstrip(), "100", screen.dump())
 
     def test_vim_redraws_for_the_new_size(self):
-        s = self.session(80, 25)
+        s = self.session(width=80, height=25)
         s.wait_for_prompt()
         zerak = s.program_pid()
         with open(os.path.join(s.cwd, "f.txt"), "w") as f:
@@ -177,7 +164,7 @@ class GeometryTest(unittest.TestCase):
         self.assertLayout(screen, 60, 15)
 
     def test_too_small_a_terminal_shows_a_notice_and_loses_no_key(self):
-        s = self.session(80, 25)
+        s = self.session(width=80, height=25)
         s.wait_for_prompt()
         zerak = s.program_pid()
         s.resize(30, 8)
@@ -193,9 +180,9 @@ class GeometryTest(unittest.TestCase):
         self.assertNotIn("at least", "".join(screen.text(r) for r in range(1, 26)))
 
     def test_a_pinned_screen_in_a_larger_terminal(self):
-        s = Session(width=120, height=40, whole_pane=False,
-                    command=[os.path.join(BIN_DIR, "zerak"), "--screen", "80x25"])
-        self.addCleanup(s.close)
+        # The pinned screen is read as the classic 80x25.
+        s = self.session(width=120, height=40, whole_pane=False,
+                         command=[os.path.join(BIN_DIR, "zerak"), "--screen", "80x25"])
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(21), "Type HELP [ENTER] for help.".ljust(80))
         s.line("stty size")
@@ -214,7 +201,7 @@ class GeometryTest(unittest.TestCase):
     def test_the_scrollback_gets_every_line_of_a_flood(self):
         for width, height in [(80, 25), (100, 30)]:
             with self.subTest(size="%dx%d" % (width, height)):
-                s = self.session(width, height)
+                s = self.session(width=width, height=height)
                 s.wait_for_prompt()
                 zerak = s.program_pid()
                 self.run_line(s, zerak, "seq 1000 1100")
@@ -234,7 +221,7 @@ class GeometryTest(unittest.TestCase):
     def test_a_long_folder_stays_on_its_row(self):
         for width in (80, 40):
             with self.subTest(width=width):
-                s = self.session(width, 25)
+                s = self.session(width=width, height=25)
                 s.wait_for_prompt()
                 zerak = s.program_pid()
                 os.makedirs(os.path.join(s.cwd, "long_folder_name_one", "long_folder_name_two", "three"))

@@ -1,29 +1,22 @@
 """The harness itself: how it reads tmux's capture back into cells and
 colours, its CP437 table, and that no tmux server, program or temporary
-folder outlives a test run that is killed."""
+folder (that of the sanitizer reports too) outlives a test run that is killed."""
 
 import os
 import signal
 import subprocess
 import sys
-import time
-import unittest
 
-from harness import (BLACK_ON_GREY, GREY_ON_BLACK, Session, attribute, cp437, main, parse_capture,
-                     process_alive)
+from harness import (BIN_DIR, BLACK_ON_GREY, GREY_ON_BLACK, TOOLS_DIR, ZerakTestCase, attribute, cp437,
+                     eventually, main, parse_capture, process_alive)
 
 
-def shown(printf_text):
-    """A pane that shows what printf writes, then waits as long as the test
-    runs (no zerak)."""
-    return Session(command=["sh", "-c", "printf '%s'; exec tail --pid=%d -f /dev/null"
-                            % (printf_text, os.getpid())])
-
-
-class CaptureTest(unittest.TestCase):
+class CaptureTest(ZerakTestCase):
     def capture(self, printf_text, ready):
-        s = shown(printf_text)
-        self.addCleanup(s.close)
+        """A pane that shows what printf writes, then waits as long as the
+        test runs (no zerak); its screen once ready(screen) holds."""
+        s = self.session(command=["sh", "-c", "printf '%s'; exec tail --pid=%d -f /dev/null"
+                                  % (printf_text, os.getpid())])
         return s.wait_for(ready, what="the printed text")
 
     def test_cells_tmux_leaves_out_are_in_the_default_colours(self):
@@ -66,39 +59,25 @@ class CaptureTest(unittest.TestCase):
                 self.assertEqual(cp437(text), codes)
 
 
-# A test run that creates a session and is then killed, as ctest's time-out does.
-VICTIM = r"""
-import sys, time
-sys.path.insert(0, %r)
-import harness
-harness.BIN_DIR = %r
-s = harness.Session()
-s.wait_for_prompt()
-print(s.socket, s.tmpdir, s.program_pid(), flush=True)
-time.sleep(600)
-"""
-
-
-class LifetimeTest(unittest.TestCase):
+class LifetimeTest(ZerakTestCase):
     def test_a_killed_run_leaves_no_server_program_or_folder(self):
-        from harness import BIN_DIR
+        # A test run that makes a session and is then killed, as ctest's time-out does.
         here = os.path.dirname(os.path.abspath(__file__))
-        victim = subprocess.Popen([sys.executable, "-c", VICTIM % (here, BIN_DIR)],
+        victim = subprocess.Popen([sys.executable, os.path.join(TOOLS_DIR, "killed_run.py"), here, BIN_DIR],
                                   stdout=subprocess.PIPE, text=True)
         try:
-            socket, tmpdir, zerak = victim.stdout.readline().split()
+            socket, tmpdir, zerak, reports = victim.stdout.readline().split()
         finally:
             victim.send_signal(signal.SIGKILL)
             victim.wait()
         zerak = int(zerak)
-        deadline = time.time() + 20
-        while time.time() < deadline:
+
+        def left_behind():
             server = subprocess.run(["tmux", "-L", socket, "list-sessions"], capture_output=True)
-            if server.returncode != 0 and not process_alive(zerak) and not os.path.exists(tmpdir):
-                return
-            time.sleep(0.1)
-        self.fail("left behind: server %s, zerak %s, folder %s" % (
-            server.returncode == 0, process_alive(zerak), os.path.exists(tmpdir)))
+            return {"server": server.returncode == 0, "zerak": process_alive(zerak),
+                    "folder": os.path.exists(tmpdir), "report folder": os.path.exists(reports)}
+        eventually(lambda: not any(left_behind().values()), lambda: "the end of all: %s" % left_behind(),
+                   every=0.1)
 
 
 if __name__ == "__main__":

@@ -4,24 +4,19 @@ bare name through PATH. A later cd neither loses it nor swaps it for a
 program of the same name where the line ended."""
 
 import os
-import shutil
 import stat
-import tempfile
 
 from harness import BIN_DIR, PROMPT, Session, ZerakTestCase, main
 
 
 class ComspecTest(ZerakTestCase):
     def folder(self):
-        folder = os.path.realpath(tempfile.mkdtemp(prefix="zerak-comspec-"))
-        self.addCleanup(shutil.rmtree, folder, True)
-        return folder
+        return os.path.realpath(self.temporary_folder("zerak-comspec-"))
 
     # With COMSPEC=zcmd, a cd into a folder holding a program named zcmd ran
     # that program for the status line at once, and for every line after.
     def test_a_bare_name_is_found_on_path_not_in_the_current_folder(self):
-        s = Session(env={"COMSPEC": "zcmd"})
-        self.addCleanup(s.close)
+        s = self.session(env={"COMSPEC": "zcmd"})
         decoy = os.path.join(s.cwd, "decoy")
         os.mkdir(decoy)
         marker = os.path.join(s.cwd, "decoy-ran")
@@ -42,8 +37,7 @@ class ComspecTest(ZerakTestCase):
         os.mkdir(os.path.join(top, "bin"))
         os.mkdir(os.path.join(top, "start"))
         os.symlink(os.path.join(BIN_DIR, "zcmd"), os.path.join(top, "bin", "zcmd"))
-        s = Session(env={"COMSPEC": "../bin/zcmd"}, cwd=os.path.join(top, "start"))
-        self.addCleanup(s.close)
+        s = self.session(env={"COMSPEC": "../bin/zcmd"}, cwd=os.path.join(top, "start"))
         s.wait_for_prompt()
         for folder in ["/", "/usr"]:
             s.line("cd " + folder)
@@ -67,11 +61,8 @@ class ComspecTest(ZerakTestCase):
         ]
         for name, comspec, number in cases:
             with self.subTest(name):
-                s = Session(record_modes=True, env={"COMSPEC": comspec, "PATH": path}, cwd=top)
-                try:
+                with Session(record_modes=True, env={"COMSPEC": comspec, "PATH": path}, cwd=top) as s:
                     self.assertEndedWithError(s, number)
-                finally:
-                    s.close()
 
 
 if __name__ == "__main__":

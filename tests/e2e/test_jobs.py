@@ -7,7 +7,7 @@ import os
 import signal
 import time
 
-from harness import PATIENCE, Session, ZerakTestCase, main, process_alive
+from harness import Session, ZerakTestCase, eventually, main, process_alive
 
 # The jobs, and whether each outlives zerak's end.
 # (Each sleeps a time of its own, so that its pid is found by its arguments:
@@ -17,15 +17,6 @@ JOBS = [
     ("setsid sleep 301 &", True),
     ("nohup sleep 302 &", True),
 ]
-
-
-def wait_until(condition, timeout=PATIENCE):
-    deadline = time.time() + timeout
-    while not condition():
-        if time.time() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
 
 
 def find_sleep(seconds, folder):
@@ -58,8 +49,7 @@ class JobsTest(ZerakTestCase):
             s.line(job)
             s.wait_for_prompt()
             seconds = int(job.split()[-2])
-            self.assertTrue(wait_until(lambda: find_sleep(seconds, s.cwd)), "%s: no sleep" % job)
-            pid = find_sleep(seconds, s.cwd)
+            pid = eventually(lambda: find_sleep(seconds, s.cwd), "the sleep of " + job)
             self.end_at_cleanup(pid)
             pids.append(pid)
         # Another line, so that the last job's terminal has been dealt with too.
@@ -75,7 +65,7 @@ class JobsTest(ZerakTestCase):
         s.wait_for_prompt()
         s.line("nohup sh -c 'sleep 2; touch done' &")
         s.wait_for_prompt()
-        self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(s.cwd, "done"))), "done was never made")
+        s.wait_for_file("done")
         pids = self.start_jobs(s)
         for (job, _), pid in zip(JOBS, pids):
             self.assertTrue(process_alive(pid), "%s did not outlive its line" % job)
@@ -85,8 +75,7 @@ class JobsTest(ZerakTestCase):
     def test_at_zeraks_end_only_nohup_and_setsid_jobs_live_on(self):
         for ending in ["/X", "the terminal closing"]:
             with self.subTest(ending=ending):
-                s = Session()
-                try:
+                with Session() as s:
                     s.wait_for_prompt()
                     zerak = s.program_pid()
                     pids = self.start_jobs(s)
@@ -95,16 +84,13 @@ class JobsTest(ZerakTestCase):
                         self.assertEqual(s.exit_status(), 0)
                     else:
                         s.close_terminal()
-                        self.assertTrue(wait_until(lambda: not process_alive(zerak)), "zerak did not end")
+                        eventually(lambda: not process_alive(zerak), "zerak's end")
                     for (job, survives), pid in zip(JOBS, pids):
                         if survives:
                             time.sleep(0.2)
                             self.assertTrue(process_alive(pid), "%s did not outlive zerak" % job)
                         else:
-                            self.assertTrue(wait_until(lambda: not process_alive(pid)),
-                                            "%s still runs after zerak's end" % job)
-                finally:
-                    s.close()
+                            eventually(lambda: not process_alive(pid), "the end of %s after zerak's" % job)
 
     # An empty line starts the interactive shell, whose jobs have process
     # groups of their own: one left running when it exits lives on, and is
@@ -115,8 +101,7 @@ class JobsTest(ZerakTestCase):
         s.line("[]")
         s.wait_for(lambda sc: any(sc.text(r).rstrip() in ("$", "#") for r in range(1, 26)), what="sh's prompt")
         s.line("sleep 303 &")
-        self.assertTrue(wait_until(lambda: find_sleep(303, s.cwd)), "no sleep")
-        pid = find_sleep(303, s.cwd)
+        pid = eventually(lambda: find_sleep(303, s.cwd), "the sleep")
         self.end_at_cleanup(pid)
         s.line("exit")
         s.wait_for_prompt()
@@ -126,7 +111,7 @@ class JobsTest(ZerakTestCase):
         self.assertTrue(process_alive(pid), "the job did not outlive the shell")
         s.line("/X")
         self.assertEqual(s.exit_status(), 0)
-        self.assertTrue(wait_until(lambda: not process_alive(pid)), "the job still runs after zerak's end")
+        eventually(lambda: not process_alive(pid), "the job's end after zerak's")
 
     # What a job writes after its line is dropped, however much: it must not
     # show on a later screen, nor block the job, nor stop it (SIGTTOU, even
@@ -144,8 +129,8 @@ class JobsTest(ZerakTestCase):
         s.wait_for_prompt()
         with open(os.path.join(s.cwd, "go"), "w"):
             pass
-        self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(s.cwd, "written"))),
-                        "the job was held up or ended before it had written everything")
+        # Not made when the job was held up or ended before it had written everything.
+        s.wait_for_file("written")
         s.line("echo still here")
         screen = s.wait_for_text("still here", row=23)
         s.wait_for_prompt()

@@ -5,76 +5,16 @@ left unread, bracketed paste as text, and keys typed just as a command ends."""
 import os
 import time
 
-from harness import PROMPT, PATIENCE, RawTerminal, ZerakTestCase, main, process_descendants
+from harness import PROMPT, PATIENCE, ZerakTestCase, main
 
 ABORTED = "* ABORTED *"
 
-# Asks its terminal for bracketed paste, says "ready", and reads raw until a
-# paste has ended (or a generous time has passed); what it got goes to a file,
-# in hex.
-SELECT_READER = r"""
-import os, select, sys
-print("waiting", flush=True)
-select.select([0], [], [])
-line = os.read(0, 100)
-with open(sys.argv[1], "w") as f:
-    f.write(line.decode())
-"""
-
-PASTE_READER = r"""
-import os, select, sys, termios, time, tty
-out = sys.argv[1]
-saved = termios.tcgetattr(0)
-tty.setraw(0)
-os.write(1, b"\033[?2004hready\r\n")
-data = b""
-deadline = time.time() + 20
-while b"\033[201~" not in data and time.time() < deadline:
-    ready, _, _ = select.select([0], [], [], 0.2)
-    if ready:
-        data += os.read(0, 1024)
-os.write(1, b"\033[?2004l")
-termios.tcsetattr(0, termios.TCSANOW, saved)
-with open(out + ".part", "w") as f:
-    f.write(data.hex())
-os.rename(out + ".part", out)
-"""
-
 
 class KeysTest(ZerakTestCase):
-    def wait_for_process(self, s, name, timeout=PATIENCE):
-        zerak = s.program_pid()
-        deadline = time.time() + timeout
-        while not any(command == name for _, command in process_descendants(zerak)):
-            if time.time() > deadline:
-                raise AssertionError("no %s under zerak; screen:\n%s" % (name, s.screen().dump()))
-            time.sleep(0.02)
-
-    def wait_for_no_process(self, s, name, timeout=PATIENCE):
-        zerak = s.program_pid()
-        deadline = time.time() + timeout
-        while any(command == name for _, command in process_descendants(zerak)):
-            if time.time() > deadline:
-                raise AssertionError("%s still runs; screen:\n%s" % (name, s.screen().dump()))
-            time.sleep(0.02)
-
-    def run_python(self, s, script, argument):
-        """Runs script, written to the session's folder, with one argument."""
-        s.write_file("script.py", script)
-        s.line("python3 script.py " + argument)
-
-    def wait_for_file(self, path, content, timeout=PATIENCE):
-        deadline = time.time() + timeout
-        while True:
-            got = None
-            if os.path.exists(path):
-                with open(path) as f:
-                    got = f.read()
-            if got == content:
-                return
-            if time.time() > deadline:
-                raise AssertionError("%s holds %r, not %r" % (path, got, content))
-            time.sleep(0.02)
+    def run_tool(self, s, name, arguments):
+        """Runs a program of the test tools, copied to the session's folder."""
+        s.copy_tool(name)
+        s.line("python3 %s %s" % (name, arguments))
 
     def paste(self, s, text):
         """A paste as a terminal sends it: line ends as CR, with the paste
@@ -96,9 +36,9 @@ class KeysTest(ZerakTestCase):
         s.wait_for_prompt()
         s.line("sleep 2,")
         s.line("touch after")
-        self.wait_for_process(s, "sleep")
+        s.wait_for_process("sleep")
         s.keys("Escape")
-        self.wait_for_no_process(s, "sleep")
+        s.wait_for_no_process("sleep")
         screen = s.wait_for_prompt()
         time.sleep(0.3)  # room for a wrongly run line to show
         screen = s.wait_for_prompt()
@@ -109,7 +49,7 @@ class KeysTest(ZerakTestCase):
         s = self.session()
         s.wait_for_prompt()
         s.line("sleep 2")
-        self.wait_for_process(s, "sleep")
+        s.wait_for_process("sleep")
         s.keys("Escape")
         time.sleep(0.5)
         s.type("x")
@@ -125,9 +65,9 @@ class KeysTest(ZerakTestCase):
         s.wait_for_prompt()
         self.paste(s, "cat > notes.txt\necho TYPED-FOR-CAT\n")
         notes = os.path.join(s.cwd, "notes.txt")
-        self.wait_for_file(notes, "echo TYPED-FOR-CAT\n")
+        s.wait_for_file(notes, "echo TYPED-FOR-CAT\n")
         s.keys("C-d")
-        self.wait_for_no_process(s, "cat")
+        s.wait_for_no_process("cat")
         screen = s.wait_for_prompt()
         time.sleep(0.3)
         screen = s.wait_for_prompt()
@@ -156,12 +96,12 @@ class KeysTest(ZerakTestCase):
         # on select) waits in select, not read, and still gets the keys.
         s = self.session()
         s.wait_for_prompt()
-        self.run_python(s, SELECT_READER, "got")
-        self.wait_for_process(s, "python3")
+        self.run_tool(s, "select_reader.py", "got")
+        s.wait_for_process("python3")
         s.wait_for_text("waiting")
         s.type("hello")
         s.keys("Enter")
-        self.wait_for_file(os.path.join(s.cwd, "got"), "hello\n")
+        s.wait_for_file(os.path.join(s.cwd, "got"), "hello\n")
         s.wait_for_prompt()
 
     def test_a_command_that_does_not_read_leaves_the_keys_for_the_prompt(self):
@@ -179,7 +119,7 @@ class KeysTest(ZerakTestCase):
         s = self.session()
         s.wait_for_prompt()
         s.line("sleep 1")
-        self.wait_for_process(s, "sleep")
+        s.wait_for_process("sleep")
         # The x goes to the key check; the rest is a line of its own.
         s.type("xecho kept")
         s.keys("Enter")
@@ -224,9 +164,9 @@ class KeysTest(ZerakTestCase):
         s.wait_for_prompt()
         s.type("sleep 30")
         s.keys("Enter", "a", "b", "c")
-        self.wait_for_process(s, "sleep")
+        s.wait_for_process("sleep")
         s.keys("C-c")
-        self.wait_for_no_process(s, "sleep", timeout=PATIENCE)
+        s.wait_for_no_process("sleep", timeout=PATIENCE)
         # The held keys come back: the key check takes the a.
         screen = s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "bc"), what="the held keys")
         self.assertEqual(screen.text(25), (PROMPT + "bc").ljust(80))
@@ -241,9 +181,9 @@ class KeysTest(ZerakTestCase):
         s.write_file("ask.sh", "printf '\\033[H\\033[6n\\033[6n'; sleep 1; echo x >> runs\n")
         for entry in range(3):
             s.line("sh ask.sh")
-            self.wait_for_process(s, "sleep")
+            s.wait_for_process("sleep")
             s.keys("Enter")
-            self.wait_for_no_process(s, "sleep")
+            s.wait_for_no_process("sleep")
             s.wait_for_prompt()
         time.sleep(0.5)
         s.wait_for_prompt()
@@ -276,12 +216,11 @@ class KeysTest(ZerakTestCase):
         self.assertEqual(sorted(n for n in os.listdir(s.cwd) if not n.startswith(".")), [])
         # Typing goes on as ever.
         s.line("touch typed")
-        self.wait_for_file(os.path.join(s.cwd, "typed"), "")
+        s.wait_for_file(os.path.join(s.cwd, "typed"), "")
         self.assertFalse(os.path.exists(os.path.join(s.cwd, "after")))
 
     def test_a_refused_paste_beeps_once(self):
-        terminal = RawTerminal()
-        self.addCleanup(terminal.close)
+        terminal = self.raw_terminal()
         # Bracketed paste is on while zerak reads keys.
         terminal.read_until(b"\033[?2004h")
         terminal.read_for(0.5)
@@ -292,8 +231,7 @@ class KeysTest(ZerakTestCase):
         self.assertEqual([n for n in os.listdir(terminal.tmpdir) if not n.startswith(".")], [])
 
     def test_bracketed_paste_is_off_while_a_command_runs(self):
-        terminal = RawTerminal()
-        self.addCleanup(terminal.close)
+        terminal = self.raw_terminal()
         terminal.read_until(b"\033[?2004h")
         terminal.read_for(0.3)
         terminal.send(b"sleep 0.3\r")
@@ -306,27 +244,25 @@ class KeysTest(ZerakTestCase):
         s = self.session()
         s.wait_for_prompt()
         s.line("cat > pasted.txt")
-        self.wait_for_process(s, "cat")
+        s.wait_for_process("cat")
         time.sleep(0.2)
         self.paste(s, "hello\nworld\n")
         path = os.path.join(s.cwd, "pasted.txt")
-        self.wait_for_file(path, "hello\nworld\n")
+        s.wait_for_file(path, "hello\nworld\n")
         s.keys("C-d")
-        self.wait_for_no_process(s, "cat")
+        s.wait_for_no_process("cat")
         s.wait_for_prompt()
 
     def test_a_command_that_asks_for_bracketed_paste_gets_it(self):
         s = self.session()
         s.wait_for_prompt()
-        self.run_python(s, PASTE_READER, "got")
+        self.run_tool(s, "raw_reader.py", "got --paste")
         # "ready" comes after the request in the same write: once it shows,
         # the request has reached the terminal.
         s.wait_for_text("ready")
         self.paste(s, "hi there\n")
         out = os.path.join(s.cwd, "got")
-        deadline = time.time() + 30
-        while not os.path.exists(out) and time.time() < deadline:
-            time.sleep(0.05)
+        s.wait_for_file(out)
         with open(out) as f:
             got = bytes.fromhex(f.read())
         self.assertEqual(got, b"\033[200~hi there\r\033[201~")
@@ -338,7 +274,7 @@ class KeysTest(ZerakTestCase):
         s = self.session()
         s.wait_for_prompt()
         self.paste(s, "sleep 0.3\ntouch second\n")
-        self.wait_for_file(os.path.join(s.cwd, "second"), "")
+        s.wait_for_file(os.path.join(s.cwd, "second"), "")
         s.wait_for_prompt()
         self.assertFalse(os.path.exists(os.path.join(s.cwd, "econd")))
 

@@ -5,9 +5,8 @@ a crash gives the terminal back before the report (or the default) follows."""
 
 import os
 import signal
-import unittest
 
-from harness import SANITIZER_LOG_DIR, Session, check_sanitizer_reports, main
+from harness import SANITIZER_LOG_DIR, ZerakTestCase, check_sanitizer_reports, main
 
 
 def sanitized(pid):
@@ -16,11 +15,10 @@ def sanitized(pid):
         return "libasan" in f.read()
 
 
-class SanitizerTest(unittest.TestCase):
+class SanitizerTest(ZerakTestCase):
     # Under "env -i" the options were lost, and a report went to the pane.
     def test_the_options_reach_what_zerak_and_zcmd_start(self):
-        s = Session()
-        self.addCleanup(s.close)
+        s = self.session()
         s.wait_for_prompt()
         s.line("echo \"$ASAN_OPTIONS\" > asan; echo \"$UBSAN_OPTIONS\" > ubsan")
         s.wait_for_prompt()
@@ -37,8 +35,7 @@ class SanitizerTest(unittest.TestCase):
     # the terminal raw. Now it is given back, and the sanitizer's report
     # still comes (with the sanitizers) into the folder the harness checks.
     def test_a_crash_gives_the_terminal_back_and_its_report_is_seen(self):
-        s = Session(record_modes=True)
-        self.addCleanup(s.close)
+        s = self.session(record_modes=True)
         s.wait_for_prompt()
         zerak = s.program_pid()
         with_sanitizers = sanitized(zerak)
