@@ -11,6 +11,7 @@
 #include "console/model/datetime.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
+#include "console/session.h"
 #include "console/system/system.h"
 
 namespace {
@@ -60,7 +61,7 @@ void runCommand(const Text& commandLine) {
     // Drawn once the command is on its way (runInterpreter), not before it.
 
     int rowsBefore = screenRows;
-    runInterpreter(interpreter, line, commandLine.empty());
+    takeHandedBack(runInterpreter(interpreter, line, commandLine.empty(), interpreterSession()));
 
     // A resize meanwhile moved every row by as much as the height changed.
     screen.row = saved.row + screenRows - rowsBefore;

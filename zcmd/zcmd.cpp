@@ -255,12 +255,18 @@ bool printFolderLine(const char* folder, const char* mark) {
     sys::exit(0);
 }
 
-// The report of the folder the line finished in, on zerak's descriptor, in
-// the sections of protocol.h: the folder as pwd prints it (its line feed
-// included), then $OLDPWD, each ended by a null. A name holds any byte but
-// the null, so the nulls frame it exactly; zerak takes a report only when it
-// is whole.
-constexpr const char* folderReportCommand = "{ pwd; printf \"\\0%s\\0\" \"$OLDPWD\"; }";
+// The report of what the line finished with, on zerak's descriptor, in the
+// sections of protocol.h, each ended by a null: the folder as pwd prints it
+// (its line feed included) and $OLDPWD; the state's mark; the file mode mask,
+// the exported variables and the aliases, as the shell's own commands print
+// them for reuse. A name or a variable holds any byte but the null, so the
+// nulls frame them exactly; zerak takes a report only when it is whole. All
+// of it is the shell's built-in commands: the report starts no program.
+void addReportCommand(TextBuilder& script) {
+    script.add("{ pwd; printf \"\\0%s\\0");
+    script.add(protocol::stateMark);
+    script.add("\\0\" \"$OLDPWD\"; umask; printf \"\\0\"; export -p; printf \"\\0\"; alias; printf \"\\0\"; }");
+}
 
 // A shell started in a folder that has been removed warns that it cannot
 // find its name, before it runs a byte of the script. That warning would come
@@ -312,7 +318,7 @@ bool mayStartBackgroundJob(const char* line) {
 // first, so that $1 in the line means what it means at any prompt. cd alone
 // prints the folder, as the DOS interpreter's does.
 [[noreturn]] void runThroughShell(const char* line) {
-    char buffer[1024];
+    char buffer[2048];
     TextBuilder script(buffer, sizeof buffer);
     int keeper = hideStartUpWarning();
     if (keeper != -1) {
@@ -329,6 +335,15 @@ bool mayStartBackgroundJob(const char* line) {
     script.add("cd() { if [ \"$#\" -eq 0 ]; then pwd; else command cd \"$@\"; fi; }\n"
                "__zerak_line=$1\nshift\n");
     if (leaveForeground) script.add("__zerak_self=$1\nshift\n");
+    // The aliases of the lines before, made before this line is read (alias
+    // expansion happens as a line is read), and not passed on to its commands.
+    if (environmentValue(protocol::aliasesVariable) != nullptr) {
+        script.add("eval \"$");
+        script.add(protocol::aliasesVariable);
+        script.add("\"\nunset ");
+        script.add(protocol::aliasesVariable);
+        script.add('\n');
+    }
     int fd = folderReportDescriptor();
     if (fd == -1 && !leaveForeground) {
         script.add("eval \"$__zerak_line\"\n");
@@ -347,7 +362,7 @@ bool mayStartBackgroundJob(const char* line) {
             script.add(" 2>/dev/null; ");
         }
         if (fd != -1) {
-            script.add(folderReportCommand);
+            addReportCommand(script);
             script.add(" >&");
             script.add(n);
             script.add(" 2>/dev/null; ");
@@ -361,6 +376,10 @@ bool mayStartBackgroundJob(const char* line) {
             script.add(">&-");
         }
         script.add('\n');
+    }
+    if (script.overflowed) {
+        writeError("zcmd: the script for the shell does not fit\n");
+        sys::exit(2);
     }
     char* const args[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data, const_cast<char*>("zcmd"),
                           const_cast<char*>(line), leaveForeground ? self : nullptr, nullptr};
@@ -415,6 +434,25 @@ bool findProgram(const char* name, char (&found)[pathLimit]) {
     }
 }
 
+// Whether an alias of the lines before has this name: the shell must expand it.
+bool namesAlias(const char* word) {
+    const char* definitions = environmentValue(protocol::aliasesVariable);
+    if (definitions == nullptr) return false;
+    for (const char* line = definitions; *line != '\0';) {
+        const char* c = line;
+        const char* start = protocol::aliasDefinitionStart;
+        while (*start != '\0' && *c == *start) ++c, ++start;
+        if (*start == '\0') {
+            const char* w = word;
+            while (*w != '\0' && *c == *w) ++c, ++w;
+            if (*w == '\0' && *c == '=') return true;
+        }
+        while (*line != '\0' && *line != '\n') ++line;
+        if (*line == '\n') ++line;
+    }
+    return false;
+}
+
 constexpr int wordLimit = 64;
 constexpr size_t lineLimit = 4 << 20;  // beyond what the kernel passes in arguments
 char lineBuffer[lineLimit];
@@ -441,6 +479,7 @@ void runDirectlyIfPlain(const char* line) {
     if (count == 0) return;
     for (const char* word : shellOwnWords)
         if (sameText(words[0], word)) return;
+    if (namesAlias(words[0])) return;
     static char program[pathLimit];
     if (!findProgram(words[0], program)) return;
     words[count] = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keys/key_stroke.h"
@@ -59,6 +60,23 @@ void waitForTonesToPlayOut();
 
 // ---- Command interpreter -----------------------------------------------------------
 
-// Runs the interpreter with the line (interactive: with no line at all) and
-// returns when it has ended, its output in the console's cells.
-void runInterpreter(const std::string& interpreter, const Text& line, bool interactive);
+// What the lines before handed back, kept by the console and given to every
+// start of the interpreter; until a line has handed the state back, the
+// interpreter starts in zerak's own.
+struct InterpreterSession {
+    bool environmentKnown = false;
+    // NAME=value, without the variables of one run (zcmd/protocol.h), which
+    // each run takes from zerak's own environment.
+    std::vector<std::string> environment;
+    int fileMask = -1;  // -1: zerak's own
+    std::string aliasDefinitions;  // for the interpreter to make before the line, empty: none
+};
+
+// Runs the interpreter with the line (interactive: with no line at all) in
+// the session and returns when it has ended, its output in the console's
+// cells, with the report it handed back (empty when none came).
+std::string runInterpreter(const std::string& interpreter, const Text& line, bool interactive,
+                           const InterpreterSession& session);
+// Goes on in the folder a line ended in, with the one before it for "cd -";
+// nothing changes when the folder cannot be entered.
+void changeFolder(const std::string& folder, const std::string& previousFolder);

@@ -1,14 +1,144 @@
 """zerak end to end: a POSIX session from line to line with the real zcmd and
-/bin/sh. What is quoted reaches the interpreter as typed, lines holding "!"
-run with or without a BANGRUN, and "exit" says what leaves."""
+/bin/sh. The environment, the file mode mask and the aliases a line ends with
+carry over to the next; what is quoted reaches the interpreter as typed;
+lines holding "!" run with or without a BANGRUN; "exit" says what leaves."""
 
 import os
+import stat
+import time
 
 from harness import ZerakTestCase, main, make_temporary_folder, remove_temporary_folder
 
 
 def rows_of(screen):
     return [screen.text(r).rstrip() for r in range(1, screen.height + 1)]
+
+
+class CarryOverTest(ZerakTestCase):
+    def run_line(self, s, line):
+        s.line(line)
+        return s.wait_for_prompt()
+
+    def output(self, s, line, name="out"):
+        """Runs a line that writes the file name, and gives what it wrote."""
+        path = os.path.join(s.cwd, name)
+        if os.path.exists(path):
+            os.remove(path)
+        self.run_line(s, line)
+        s.wait_for_file(name)
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_exported_variables_carry_over_and_unset_ones_go(self):
+        s = self.session()
+        s.wait_for_prompt()
+        self.run_line(s, "export A=1")
+        self.assertEqual(self.output(s, "echo $A > out"), b"1\n")
+        self.run_line(s, "B=two; export B")
+        self.assertEqual(self.output(s, "echo $A $B > out"), b"1 two\n")
+        self.run_line(s, "unset A")
+        self.assertEqual(self.output(s, 'echo "[$A]" $B > out'), b"[] two\n")
+        # Set, but not exported: the next line's shell does not have it.
+        self.run_line(s, "C=3")
+        self.assertEqual(self.output(s, 'echo "[$C]" > out'), b"[]\n")
+
+    def test_odd_and_large_values_arrive_whole(self):
+        s = self.session()
+        s.write_file("big.sh", "export BIG=$(head -c 100000 /dev/zero | tr '\\0' x)\n")
+        s.wait_for_prompt()
+        self.run_line(s, "export NL=\"$(printf 'a\\n\\nb\\n.')\" Q=\"it's \\\"q\\\" \\$HOME\"")
+        self.assertEqual(self.output(s, "printf '%s|' \"$NL\" \"$Q\" > out"), b"a\n\nb\n.|it's \"q\" $HOME|")
+        self.run_line(s, ". ./big.sh")
+        self.assertEqual(self.output(s, 'printf %s "$BIG" | wc -c > out'), b"100000\n")
+
+    def test_a_mebibyte_of_environment_carries_over(self):
+        s = self.session()
+        s.write_file("many.sh", "i=0\nwhile [ $i -lt 1100 ]; do\n"
+                                "  export V$i=$(head -c 1000 /dev/zero | tr '\\0' v)$i; i=$((i + 1))\ndone\n")
+        s.wait_for_prompt()
+        self.run_line(s, ". ./many.sh")
+        self.assertEqual(self.output(s, 'echo ${#V0} ${#V1099} $(env | wc -c) > out').split()[:2], [b"1001", b"1004"])
+        total = int(self.output(s, "env | wc -c > out"))
+        self.assertGreater(total, 1 << 20)
+        # The status line's cd still runs with all of it: the prompt came, and the next line too.
+        self.assertEqual(self.output(s, "echo $V7 | tail -c 3 > out"), b"v7\n")
+
+    # A venv's activate, sourced: PATH and VIRTUAL_ENV change what the next lines find.
+    def test_a_sourced_activate_script_changes_what_the_next_lines_find(self):
+        s = self.session()
+        venv = os.path.join(s.cwd, "venv")
+        os.makedirs(os.path.join(venv, "bin"))
+        with open(os.path.join(venv, "bin", "activate"), "w") as f:
+            f.write('VIRTUAL_ENV="%s"\nexport VIRTUAL_ENV\nPATH="$VIRTUAL_ENV/bin:$PATH"\nexport PATH\n' % venv)
+        program = os.path.join(venv, "bin", "whereami")
+        with open(program, "w") as f:
+            f.write("#!/bin/sh\necho in-venv\n")
+        os.chmod(program, 0o755)
+        s.wait_for_prompt()
+        self.run_line(s, ". venv/bin/activate")
+        self.assertEqual(self.output(s, "echo $VIRTUAL_ENV > out"), (venv + "\n").encode())
+        # Plain words run without a shell, from the carried PATH.
+        self.run_line(s, "whereami")
+        self.assertIn("in-venv", rows_of(s.screen()))
+        self.assertEqual(self.output(s, "whereami > out"), b"in-venv\n")
+        self.run_line(s, "cd /tmp && export WHERE=tmp")
+        self.assertEqual(self.output(s, "echo $WHERE $(pwd) > %s/out" % s.cwd), b"tmp /tmp\n")
+
+    # The status line's cd and each command of a bracket group start with the
+    # environment the last line ended with: the interpreter here notes $MARK
+    # for every start.
+    def test_the_status_line_and_bracket_groups_see_the_same_environment(self):
+        folder = make_temporary_folder("zerak-marks-")
+        self.addCleanup(remove_temporary_folder, folder)
+        log = os.path.join(folder, "log")
+        interpreter = os.path.join(folder, "marks")
+        with open(interpreter, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s=%%s\\n" "$2" "$MARK" >> %s\nexec zcmd "$@"\n' % log)
+        os.chmod(interpreter, 0o755)
+        s = self.session(env={"COMSPEC": interpreter})
+        s.wait_for_prompt()
+        self.run_line(s, "export MARK=m1")
+        self.run_line(s, "echo [a,b]")
+        with open(log) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[-5:], ["export MARK=m1=", "cd=m1", "echo a=m1", "echo b=m1", "cd=m1"])
+
+    def test_umask_carries_over(self):
+        s = self.session()
+        s.wait_for_prompt()
+        self.run_line(s, "umask 077")
+        self.run_line(s, "touch f")
+        s.wait_for_file("f")
+        self.assertEqual(stat.S_IMODE(os.stat(os.path.join(s.cwd, "f")).st_mode), 0o600)
+        self.assertEqual(self.output(s, "umask > out"), b"0077\n")
+
+    def test_aliases_carry_over(self):
+        s = self.session()
+        s.write_file("file", "")
+        s.wait_for_prompt()
+        self.run_line(s, "alias ll='ls -l'")
+        self.assertTrue(self.output(s, "ll file > out").startswith(b"-rw"))
+        # An alias of a program's name: the line needs the shell to expand it.
+        self.run_line(s, "alias ls='echo aliased'")
+        self.assertEqual(self.output(s, "ls > out"), b"aliased\n")
+        self.run_line(s, "unalias ls")
+        self.assertEqual(self.output(s, "ls file > out"), b"file\n")
+
+    def test_a_line_ended_by_ctrl_c_hands_back_its_environment(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("export K=kept; sleep 60")
+        time.sleep(0.3)
+        s.keys("C-c")
+        s.wait_for_prompt(timeout=20)
+        self.assertEqual(self.output(s, "echo $K > out"), b"kept\n")
+
+    # Functions cannot be listed for reuse by every shell, and do not carry over.
+    def test_functions_do_not_carry_over(self):
+        s = self.session()
+        s.wait_for_prompt()
+        self.run_line(s, "f() { echo in-f; }")
+        self.assertEqual(self.output(s, "(f || echo no-f) > out 2>/dev/null"), b"no-f\n")
 
 
 class QuotingTest(ZerakTestCase):

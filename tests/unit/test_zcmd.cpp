@@ -95,6 +95,20 @@ std::string shownNulls(const std::string& report) {
     return shown;
 }
 
+// The folder's two sections of a report, nulls shown; the state's four
+// after them must be there, framed, whenever the folder is.
+std::string shownFolderSections(const std::string& report) {
+    std::size_t first = report.find('\0');
+    std::size_t second = first == std::string::npos ? first : report.find('\0', first + 1);
+    if (second == std::string::npos) return shownNulls(report);
+    std::string state = report.substr(second + 1);
+    std::size_t nulls = 0;
+    for (char c : state) nulls += c == '\0';
+    if (state.rfind(std::string("zerak-state 1") + '\0', 0) != 0 || nulls != 4 || state.back() != '\0')
+        return "no whole state after " + shownNulls(report.substr(0, second + 1));
+    return shownNulls(report.substr(0, second + 1));
+}
+
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
         text.replace(at, from.size(), to);
@@ -215,7 +229,7 @@ TEST_P(ZcmdCaseTest, Runs) {
     Outcome got = runZcmd(run);
     EXPECT_EQ(got.status, c.status);
     EXPECT_EQ(got.out, expand(c.out));
-    EXPECT_EQ(shownNulls(got.report), expand(c.report));
+    EXPECT_EQ(shownFolderSections(got.report), expand(c.report));
     if (c.quiet) {
         EXPECT_EQ(got.err, "");
     }
@@ -305,7 +319,7 @@ TEST_P(ZcmdFolderTest, Runs) {
     EXPECT_EQ(got.status, c.status);
     EXPECT_EQ(got.out, fill(c.out));
     EXPECT_EQ(got.err, c.err);
-    EXPECT_EQ(shownNulls(got.report), fill(c.report));
+    EXPECT_EQ(shownFolderSections(got.report), fill(c.report));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ZcmdFolderTest, ::testing::ValuesIn(folderCases),
@@ -327,7 +341,7 @@ TEST_F(ZcmdTest, LongFolderNameArrivesWhole) {
     Outcome got = runZcmd(run);
     EXPECT_EQ(got.status, 0);
     EXPECT_EQ(got.err, "");
-    EXPECT_EQ(shownNulls(got.report), folder + "\n\\0" + real + "\\0");
+    EXPECT_EQ(shownFolderSections(got.report), folder + "\n\\0" + real + "\\0");
 }
 
 // A plain line naming a file that cannot be executed is reported by zcmd,

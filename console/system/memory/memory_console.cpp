@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <utility>
+#include <vector>
 
 #include "console/core.h"
 #include "console/emulation/emulation.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
+#include "console/session.h"
 #include "console/system/system.h"
 
 namespace {
@@ -26,6 +29,9 @@ struct MemoryMachine {
     void (*commandRunner)(const Text& commandLine) = nullptr;
     std::string output;  // the frames sent since the last takeTestOutput
     TerminalInputModes hostInput;
+    std::string report;  // what the next command hands back
+    InterpreterSession sessionGiven;  // to the last command
+    std::vector<std::string> folderChanges;  // "FOLDER PREVIOUS", oldest first
 };
 
 MemoryMachine machine;
@@ -97,8 +103,14 @@ void soundTone(double duration) {
 
 void waitForTonesToPlayOut() {}
 
-void runInterpreter(const std::string&, const Text& line, bool) {
+std::string runInterpreter(const std::string&, const Text& line, bool, const InterpreterSession& session) {
+    machine.sessionGiven = session;
     if (machine.commandRunner) machine.commandRunner(line);
+    return std::exchange(machine.report, std::string());
+}
+
+void changeFolder(const std::string& folder, const std::string& previousFolder) {
+    machine.folderChanges.push_back(folder + " " + previousFolder);
 }
 
 // ---- The tests' handles --------------------------------------------------------------
@@ -118,6 +130,10 @@ void openMemoryConsole(int rows, int columns) {
     machine.idleWaitsWithoutKey = 0;
     machine.beeps = 0;
     machine.commandRunner = nullptr;
+    machine.report.clear();
+    machine.sessionGiven = InterpreterSession();
+    machine.folderChanges.clear();
+    forgetInterpreterSession();
     setTestTime(2026, 12, 22, 10, 30, 0, 0);
     setenv("COMSPEC", "zcmd", 0);
     takeStartState();
@@ -200,3 +216,9 @@ std::string feedTestEmulation(const std::string& bytes) {
 }
 
 void endTestEmulation() { stopEmulation(); }
+
+void setTestReport(const std::string& report) { machine.report = report; }
+
+const InterpreterSession& testSessionGiven() { return machine.sessionGiven; }
+
+std::vector<std::string> testFolderChanges() { return machine.folderChanges; }

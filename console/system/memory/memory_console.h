@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keys/key_stroke.h"
+#include "console/system/system.h"
 
 // A console with no terminal behind it (80x25 unless told): the renderer's
 // bytes are kept for inspection, keys come from a queue, time from a settable
@@ -28,6 +30,11 @@ void setTestTime(int year, int month, int day, int hour, int minute, int second,
 // test, and a wait with a timeout moves the clock on by the timeout.
 void setTestIdleHook(void (*hook)());
 void setTestCommandRunner(void (*runner)(const Text& commandLine));
+// What the next command hands back as its report; the session the last one
+// was given; the folders taken on, "FOLDER PREVIOUS" each, oldest first.
+void setTestReport(const std::string& report);
+const InterpreterSession& testSessionGiven();
+std::vector<std::string> testFolderChanges();
 int testBeepCount();
 int readScreenCharacter(int row, int column);
 Text screenRowText(int row);  // the codes of one row, all its columns

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/system/system.h"
 
-// A pseudo-terminal for a command, and the pipe on which zcmd reports the
-// folder it finished in.
+// A pseudo-terminal for a command, and the file in which zcmd reports what it
+// finished with (a file, not a pipe: a report of any size is written whole
+// before zerak reads it, once the interpreter has ended).
 struct CommandTerminal {
     int master = -1, slave = -1;
     char slaveName[128] = "";
@@ -32,15 +34,17 @@ void prepareNextCommandTerminal();
 void retireCommandTerminal(const CommandTerminal& terminal);
 
 // ---- Starting (command_start.cpp) ----------------------------------------------
-std::vector<std::string> commandEnvironment();
+// The interpreter's environment: the session's, the variables of one run
+// from zerak's own (all of zerak's until a line has handed the state back).
+std::vector<std::string> commandEnvironment(const InterpreterSession& session);
 // The error number for a failure of posix_spawn to start the interpreter.
 int errorNumberForStart(int error, const char* path);
-// Starts the interpreter in a session of its own on the terminal; a failure
-// ends zerak with its error number.
+// Starts the interpreter in a session of its own on the terminal, with the
+// file mode mask (-1: zerak's); a failure ends zerak with its error number.
 pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv,
-                       std::vector<char*>& envp);
+                       std::vector<char*>& envp, int fileMask);
 
-// ---- What passes besides the output (type_ahead.cpp, folder_handback.cpp,
+// ---- What passes besides the output (type_ahead.cpp, report.cpp,
 // stopped_processes.cpp, terminal_readers.cpp) -------------------------------------
 
 // Bytes on their way to a command, or written to it: what they are and when
@@ -70,6 +74,8 @@ void decodeUnsentPieces(const std::deque<InputPiece>& pieces);
 // Whether a process under the interpreter waits in a read of the terminal
 // named slaveName. False when it cannot be told.
 bool commandReadsTerminal(pid_t interpreter, const char* slaveName);
-void takeOnFolder(int reportDescriptor);
+// What the interpreter wrote to its report file; empty when it is more than
+// any whole report can be.
+std::string readReport(int reportDescriptor);
 bool typedASignalKey(const char* bytes, size_t length);
 void continueStoppedProcesses(pid_t group);

@@ -1,7 +1,7 @@
 // One command's run: the interpreter started on a pseudo-terminal, then the
 // event loop that passes the user's keys to it once it reads, emulates its
 // output into the cells a frame at a time, and waits for it to end; then what
-// it left unread and the folder it finished in are taken back. Each step is a
+// it left unread and the report of what it finished with are taken back. Each step is a
 // short function over the run's one state.
 #include <poll.h>
 #include <signal.h>
@@ -95,17 +95,19 @@ struct CommandRun {
     long long restUntil = 0;  // monotonic microseconds
     bool terminalWritable = false;  // the terminal takes more of a frame that waits
     int resizesSeen = 0;
+    std::string report;  // what the interpreter handed back
 };
 
 char buffer[65536];
 
-void startCommand(CommandRun& run, const std::string& interpreter, const Text& line, bool interactive) {
+void startCommand(CommandRun& run, const std::string& interpreter, const Text& line, bool interactive,
+                  const InterpreterSession& session) {
     std::vector<std::string> arguments = {interpreter};
     if (!interactive) {
         arguments.push_back(zcmd::protocol::lineOption);
         arguments.push_back(cp437TextToUtf8(line, true));
     }
-    std::vector<std::string> variables = commandEnvironment();
+    std::vector<std::string> variables = commandEnvironment(session);
     std::vector<char*> argv, envp;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -113,7 +115,7 @@ void startCommand(CommandRun& run, const std::string& interpreter, const Text& l
     envp.push_back(nullptr);
 
     run.terminal = takeCommandTerminal();
-    run.child = spawnInterpreter(run.terminal, argv, envp);
+    run.child = spawnInterpreter(run.terminal, argv, envp, session.fileMask);
     run.terminal.session = run.child;
     rememberCommandSession(run.child);
     runningCommandGroup = run.child;
@@ -453,16 +455,17 @@ void finishCommand(CommandRun& run) {
     for (const DecodedKey& held : notGiven) keyDecoder().putBack(held);
     decodeUnsentPieces(run.keysToSend);
     keyDecoder().setPasting(run.pasting);
-    takeOnFolder(run.terminal.reportRead);
+    run.report = readReport(run.terminal.reportRead);
     retireCommandTerminal(run.terminal);  // the last one was closed once this command started
 }
 
 }  // namespace
 
 // The event loop of a command's run.
-void runInterpreter(const std::string& interpreter, const Text& line, bool interactive) {
+std::string runInterpreter(const std::string& interpreter, const Text& line, bool interactive,
+                           const InterpreterSession& session) {
     CommandRun run;
-    startCommand(run, interpreter, line, interactive);
+    startCommand(run, interpreter, line, interactive, session);
     while (!run.exited) {
         // Who takes the waiting keys is as writeToCommand last found it.
         bool resting = false;
@@ -484,4 +487,5 @@ void runInterpreter(const std::string& interpreter, const Text& line, bool inter
     }
     if (terminalHasUnsentOutput()) sendToTerminal("");  // the last frame whole before what follows
     finishCommand(run);
+    return std::move(run.report);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -119,15 +120,35 @@ int errorNumberForStart(int error, const char* path) {
     }
 }
 
-std::vector<std::string> commandEnvironment() {
+namespace {
+
+// Whether the variable belongs to one run: never taken from the session.
+bool isOneRunVariable(const char* variable) {
+    for (const char* name : protocol::oneRunVariables) {
+        size_t length = std::strlen(name);
+        if (std::strncmp(variable, name, length) == 0 && variable[length] == '=') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<std::string> commandEnvironment(const InterpreterSession& session) {
+    std::vector<const char*> given;
+    for (char** entry = environ; *entry; ++entry)
+        if (!session.environmentKnown || isOneRunVariable(*entry)) given.push_back(*entry);
+    if (session.environmentKnown)
+        for (const std::string& variable : session.environment) given.push_back(variable.c_str());
     std::vector<std::string> variables;
+    variables.reserve(given.size() + 4);
     const std::string& folder = executableFolder();
     bool pathSeen = false;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string variable = *entry;
+    for (const char* entry : given) {
+        std::string variable = entry;
         if (variable.rfind("TERM=", 0) == 0 ||
             variable.rfind(std::string(protocol::reportDescriptorVariable) + "=", 0) == 0 ||
-            variable.rfind(std::string(protocol::startColumnVariable) + "=", 0) == 0)
+            variable.rfind(std::string(protocol::startColumnVariable) + "=", 0) == 0 ||
+            variable.rfind(std::string(protocol::aliasesVariable) + "=", 0) == 0)
             continue;
         // The size is the pseudo-terminal's, which follows the window: a
         // size from outside would only contradict it.
@@ -148,11 +169,13 @@ std::vector<std::string> commandEnvironment() {
     // Where the command's output starts, so that zcmd keeps the folder it
     // prints to the rest of that row.
     variables.push_back(std::string(protocol::startColumnVariable) + "=" + std::to_string(cursorColumn()));
+    if (!session.aliasDefinitions.empty())
+        variables.push_back(std::string(protocol::aliasesVariable) + "=" + session.aliasDefinitions);
     return variables;
 }
 
 pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv,
-                       std::vector<char*>& envp) {
+                       std::vector<char*>& envp, int fileMask) {
     // Spawned rather than forked: no copy of zerak's pages for a process that
     // only execs. In a session of its own, whose controlling terminal is the
     // pseudo-terminal opened there, with every signal at its default.
@@ -171,6 +194,9 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // The mask goes to the child as zerak's own: the spawn has no setting of
+    // its own for it. zerak creates nothing that it would hurt.
+    if (fileMask >= 0) umask(static_cast<mode_t>(fileMask));
     pid_t child = 0;
     int startError = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

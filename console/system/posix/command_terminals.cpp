@@ -9,9 +9,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "console/errors.h"
 #include "console/system/posix/command.h"
@@ -25,6 +28,22 @@ void closeCommandTerminal(CommandTerminal& terminal) {
     terminal = CommandTerminal();
 }
 
+// A file for the interpreter's report, in memory where the system has such
+// files, else an unnamed one in the temporary folder. A pipe would not do: a
+// report larger than a pipe holds would wait for a reader that reads only
+// once the interpreter has ended.
+int openReportFile() {
+#ifdef MFD_CLOEXEC
+    int inMemory = memfd_create("zerak-report", MFD_CLOEXEC);
+    if (inMemory >= 0) return inMemory;
+#endif
+    const char* folder = getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/zerak-report-XXXXXX";
+    int file = mkostemp(name.data(), O_CLOEXEC);
+    if (file >= 0) unlink(name.c_str());
+    return file;
+}
+
 // 0, or the error number for the failure.
 int openCommandTerminal(CommandTerminal& terminal) {
     struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
@@ -33,13 +52,14 @@ int openCommandTerminal(CommandTerminal& terminal) {
     fcntl(terminal.master, F_SETFD, FD_CLOEXEC);
     fcntl(terminal.slave, F_SETFD, FD_CLOEXEC);
     fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
-    int reportPipe[2];
-    if (pipe2(reportPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // Two descriptors of one file: the interpreter gets the one, zerak reads
+    // the other from its start.
+    terminal.reportWrite = openReportFile();
+    terminal.reportRead = terminal.reportWrite < 0 ? -1 : fcntl(terminal.reportWrite, F_DUPFD_CLOEXEC, 0);
+    if (terminal.reportRead < 0) {
         closeCommandTerminal(terminal);
         return errorTooManyFiles;
     }
-    terminal.reportRead = reportPipe[0];
-    terminal.reportWrite = reportPipe[1];
     return 0;
 }
 
