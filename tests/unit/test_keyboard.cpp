@@ -513,7 +513,8 @@ TEST(KeyDecoder, AFedCommandsKeysGoToItsQueueAndReportsNeverToThePrompt) {
     EXPECT_EQ(command[5].stroke.name, KeyName::Character);
     EXPECT_EQ(decoder.keyCount(), 1u);
     decoder.divertTo(nullptr);
-    const std::string late("\x1b[<0;3;4m\x1b[O\0c", 19);
+    const char lateBytes[] = "\x1b[<0;3;4m\x1b[O\0c";
+    const std::string late(lateBytes, sizeof lateBytes - 1);
     decoder.feed(late.data(), late.size(), 20);
     EXPECT_EQ(drain(decoder), Keys({ch('a'), ch('c')}));
 }
