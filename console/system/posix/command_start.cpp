@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -122,14 +121,26 @@ int errorNumberForStart(int error, const char* path) {
 
 namespace {
 
+// Whether NAME=value names the variable.
+bool isVariable(const char* variable, const char* name) {
+    while (*name != '\0' && *variable == *name) ++variable, ++name;
+    return *name == '\0' && *variable == '=';
+}
+
 // Whether the variable belongs to one run: never taken from the session.
 bool isOneRunVariable(const char* variable) {
-    for (const char* name : protocol::oneRunVariables) {
-        size_t length = std::strlen(name);
-        if (std::strncmp(variable, name, length) == 0 && variable[length] == '=') return true;
-    }
+    for (const char* name : protocol::oneRunVariables)
+        if (isVariable(variable, name)) return true;
     return false;
 }
+
+// zerak's own to the interpreter, which each run gets afresh, and the size,
+// which is the pseudo-terminal's and follows the window: a size from outside
+// would only contradict it.
+constexpr const char* setForEachRun[] = {
+    "TERM", protocol::reportDescriptorVariable, protocol::startColumnVariable, protocol::aliasesVariable,
+    "COLUMNS", "LINES",
+};
 
 }  // namespace
 
@@ -144,16 +155,11 @@ std::vector<std::string> commandEnvironment(const InterpreterSession& session) {
     const std::string& folder = executableFolder();
     bool pathSeen = false;
     for (const char* entry : given) {
+        bool setAfresh = false;
+        for (const char* name : setForEachRun) setAfresh = setAfresh || isVariable(entry, name);
+        if (setAfresh) continue;
         std::string variable = entry;
-        if (variable.rfind("TERM=", 0) == 0 ||
-            variable.rfind(std::string(protocol::reportDescriptorVariable) + "=", 0) == 0 ||
-            variable.rfind(std::string(protocol::startColumnVariable) + "=", 0) == 0 ||
-            variable.rfind(std::string(protocol::aliasesVariable) + "=", 0) == 0)
-            continue;
-        // The size is the pseudo-terminal's, which follows the window: a
-        // size from outside would only contradict it.
-        if (variable.rfind("COLUMNS=", 0) == 0 || variable.rfind("LINES=", 0) == 0) continue;
-        if (variable.rfind("PATH=", 0) == 0) {
+        if (isVariable(entry, "PATH")) {
             pathSeen = true;
             std::string value = variable.substr(5);
             std::string padded = ":" + value + ":";

@@ -1,6 +1,7 @@
 // The interpreter's report read back from its file once the interpreter has
 // ended, and the folder a line ended in taken on as zerak's own, with the
 // previous one for cd -. What the report means is read above (handback.cpp).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,14 +12,16 @@
 
 std::string readReport(int reportDescriptor) {
     // An environment of some megabytes, and more: beyond it nothing is whole.
-    constexpr size_t reportLimit = 32u << 20;
-    std::string report;
-    char bytes[65536];
+    constexpr off_t reportLimit = 32 << 20;
+    struct stat file{};
+    if (fstat(reportDescriptor, &file) != 0 || file.st_size <= 0 || file.st_size > reportLimit) return std::string();
+    std::string report(static_cast<size_t>(file.st_size), '\0');
+    size_t got = 0;
     ssize_t n;
-    while (report.size() <= reportLimit &&
-           (n = pread(reportDescriptor, bytes, sizeof bytes, static_cast<off_t>(report.size()))) > 0)
-        report.append(bytes, static_cast<size_t>(n));
-    if (report.size() > reportLimit) return std::string();
+    while (got < report.size() &&
+           (n = pread(reportDescriptor, report.data() + got, report.size() - got, static_cast<off_t>(got))) > 0)
+        got += static_cast<size_t>(n);
+    report.resize(got);
     return report;
 }
 

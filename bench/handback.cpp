@@ -1,0 +1,44 @@
+// The cost of the state hand-back on zerak's side, per line: the report (as
+// zcmd's shell writes it, in this environment) read back from its file, read
+// into its parts and kept, and the next line's environment made from it.
+// bench/handback.sh runs it after timing the shell's side.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "console/session.h"
+#include "console/system/posix/command.h"
+
+int cursorColumn();
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_handback REPORT-FILE\n");
+        return 2;
+    }
+    FILE* given = std::fopen(argv[1], "rb");
+    if (!given) return 1;
+    std::string report;
+    char bytes[65536];
+    size_t n;
+    while ((n = std::fread(bytes, 1, sizeof bytes, given)) > 0) report.append(bytes, n);
+    std::fclose(given);
+    int file = memfd_create("bench-report", MFD_CLOEXEC);
+    if (file < 0 || write(file, report.data(), report.size()) != static_cast<ssize_t>(report.size())) return 1;
+
+    constexpr int rounds = 20000;
+    size_t variables = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < rounds; ++round) {
+        takeHandedBack(readReport(file));
+        variables += commandEnvironment(interpreterSession()).size();
+    }
+    auto end = std::chrono::steady_clock::now();
+    double microseconds = std::chrono::duration<double, std::micro>(end - start).count() / rounds;
+    std::printf("zerak's side: %.1f us a line (%zu bytes of report, %zu variables to each run)\n", microseconds,
+                report.size(), variables / rounds);
+    return 0;
+}
