@@ -46,7 +46,12 @@ void handleBuiltins() {
         newLine();
         writeText("Are you sure? (Y/N) ");
         // Anything but a lone Y, an empty answer and Esc included, refuses.
-        if (upperCase(editLine("N", 1, 1)) != "Y") passOn = 0;
+        // The answer is typed: pasted text (a line after this one, or a Y)
+        // waits for the next prompt, none of it taken for the answer.
+        typedKeysOnly(true);
+        Text answer = editLine("N", 1, 1);
+        typedKeysOnly(false);
+        if (upperCase(answer) != "Y") passOn = 0;
     }
 
     if (passOn == 1 && findText(1, currentCommand, "!") > 0 && findText(1, upperCommand, "BANGRUN") == 0)

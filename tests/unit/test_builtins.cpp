@@ -307,6 +307,43 @@ INSTANTIATE_TEST_SUITE_P(Answers, ConfirmTest, ::testing::ValuesIn(confirmCases)
                              return testName(info.param.name);
                          });
 
+// The answer is typed: a paste waiting with the line (its next line, or a
+// pasted Y) is no answer and waits whole for the next prompt.
+struct PastedAnswerCase {
+    const char* name;
+    std::string input;  // terminal bytes, the paste in its markers
+    int passOn;
+    Text left;  // the keys still waiting afterwards
+};
+
+const PastedAnswerCase pastedAnswerCases[] = {
+    {"a pasted Y is no answer", "\x1b[200~Y\r\x1b[201~N\r", 0, "Y\r"},
+    {"a pasted line is no answer", "\x1b[200~echo SECOND\r\x1b[201~y\r", 1, "echo SECOND\r"},
+    {"typed before the paste", "y\r\x1b[200~n\r\x1b[201~", 1, "n\r"},
+};
+
+void PrintTo(const PastedAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class PastedAnswerTest : public BuiltinTest, public ::testing::WithParamInterface<PastedAnswerCase> {};
+
+TEST_P(PastedAnswerTest, OnlyTypedKeysAnswer) {
+    const PastedAnswerCase& c = GetParam();
+    queueTestInput(c.input);
+    takeLine("rm victim; echo del 1");
+
+    handleBuiltins();
+
+    EXPECT_EQ(passOn, c.passOn);
+    Text left;
+    while (keyWaiting()) left += pollKey();
+    EXPECT_EQ(left, c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PastedAnswerTest, ::testing::ValuesIn(pastedAnswerCases),
+                         [](const ::testing::TestParamInfo<PastedAnswerCase>& info) {
+                             return testName(info.param.name);
+                         });
+
 // The exit words leave the shell at once, through its exit sequence.
 class ExitWordTest : public BuiltinTest, public ::testing::WithParamInterface<const char*> {};
 
