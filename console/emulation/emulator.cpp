@@ -17,7 +17,9 @@ void startEmulation(bool plainTextShortcut) {
     // A character before the callbacks, so that a repeat (CSI b) before the
     // command's first character has something to repeat: with nothing, the
     // emulator loops for ever.
-    vterm_input_write(emulation.terminal, " ", 1);
+    // The cancel before it ends a string the last command left open, which
+    // would otherwise take this command's first bytes.
+    vterm_input_write(emulation.terminal, "\x18 ", 2);
     setEmulatorCallbacks();
     emulation.defaultForeground = screen.attribute & 15;
     emulation.defaultBackground = (screen.attribute >> 4) & 7;
@@ -27,6 +29,7 @@ void startEmulation(bool plainTextShortcut) {
     emulation.utf8 = Utf8Decoder();
     emulation.utf8Sequence.clear();
     emulation.sequenceStage = 0;
+    emulation.deviceString = Emulation::DeviceString::None;
     emulation.alternateScreen = false;
     emulation.mouse = MouseTracking::None;
     emulation.mouseButtonsHeld = 0;
@@ -100,7 +103,8 @@ void feedEmulator(const char* bytes, size_t length) {
         bytes += taken;
         length -= taken;
     }
-    bool plain = emulation.utf8.remaining == 0 && emulation.sequenceStage == 0;
+    bool plain = emulation.utf8.remaining == 0 && emulation.sequenceStage == 0 &&
+                 emulation.deviceString == Emulation::DeviceString::None;
     for (size_t i = 0; plain && i < length; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
         plain = byte < 0x80 && byte != 0x1B;

@@ -1,7 +1,8 @@
 // The input filter: what the emulator cannot take is changed before it sees
 // it. Broken characters become one "?" each, combining marks are joined to
-// their cell here, and control sequences keep at most the parameters the
-// emulator can hold.
+// their cell here, control sequences keep at most the parameters the
+// emulator can hold, and a status request it would answer wrongly is
+// answered here instead.
 #include <string>
 
 #include "console/emulation/glyphs.h"
@@ -58,10 +59,71 @@ void takeCharacter(char32_t character, const std::string& bytes, std::string& ou
     }
 }
 
+// A status request (DECRQSS: Esc P $ q, the setting, ST) for a setting the
+// emulator does not know gets the reply "not a valid request" from the
+// emulator, but formatted with a number where its format reads a string:
+// such a request must never reach it. The filter follows the device string
+// as the emulator's parser does (C0 controls act and stay out of it, NUL and
+// DEL are skipped, CAN and SUB abandon it, so does Esc with anything but
+// "\\"; anything but ASCII is dropped from it, as in a control sequence), and
+// where it ends in an unknown request, sends CAN in place of the end, so that
+// the emulator drops it, and gives the reply itself.
+using DeviceString = Emulation::DeviceString;
+constexpr std::size_t deviceRequestKept = 8;  // enough to tell the known settings
+
+bool emulatorAnswersRequest(const std::string& request) {
+    if (request.compare(0, 2, "$q") != 0) return true;
+    if (request.size() > deviceRequestKept) return false;
+    for (const char* known : {"m", "r", "s", " q", "\"q"})
+        if (request.compare(2, std::string::npos, known) == 0) return true;
+    return false;
+}
+
+// The device string ends here (ST or BEL): true when the filter answered it
+// and the end is replaced.
+bool answerUnknownRequest(std::string& out) {
+    Emulation& e = emulation;
+    e.deviceString = DeviceString::None;
+    if (emulatorAnswersRequest(e.deviceRequest)) return false;
+    out += '\x18';
+    // What the emulator owes for the bytes before comes first.
+    vterm_input_write(e.terminal, out.data(), out.size());
+    out.clear();
+    if (e.repliesToSend.size() < pendingInputLimit) e.repliesToSend += "\033P0$r\033\\";
+    return true;
+}
+
+// Follows a device string; true when the byte is taken (dropped or replaced).
+bool watchDeviceString(unsigned char byte, std::string& out) {
+    Emulation& e = emulation;
+    if (byte == 0x18 || byte == 0x1A) {
+        e.deviceString = DeviceString::None;
+        return false;
+    }
+    if (e.deviceString == DeviceString::Body) {
+        if (byte == 0x1B) e.deviceString = DeviceString::Escape;
+        else if (byte == 0x07) return answerUnknownRequest(out);
+        else if (byte >= 0x80) return true;
+        else if (byte >= 0x20 && byte != 0x7F && e.deviceRequest.size() <= deviceRequestKept)
+            e.deviceRequest += static_cast<char>(byte);
+        return false;
+    }
+    // After an Esc inside it: C0 controls act, and they, NUL and DEL keep it so.
+    if ((byte < 0x20 && byte != 0x1B) || byte == 0x7F) return false;
+    if (byte == '\\' && answerUnknownRequest(out)) {
+        e.sequenceStage = 0;
+        return true;
+    }
+    // Anything else ends the string; Esc P starts the next one below.
+    e.deviceString = DeviceString::None;
+    return false;
+}
+
 }  // namespace
 
 void filterByte(unsigned char byte, std::string& out) {
     Emulation& e = emulation;
+    if (e.deviceString != DeviceString::None && watchDeviceString(byte, out)) return;
     // Inside a control sequence only ASCII counts; anything else is dropped,
     // so that the emulator and the count of parameters agree.
     if (e.sequenceStage == 2 && byte >= 0x80) return;
@@ -93,6 +155,10 @@ void filterByte(unsigned char byte, std::string& out) {
             return;
         }
         e.sequenceStage = byte == '[' ? 2 : 0;
+        if (byte == 'P') {
+            e.deviceString = DeviceString::Body;
+            e.deviceRequest.clear();
+        }
         e.separators = 0;
         e.dropParameters = false;
         e.parameterDigits = 0;

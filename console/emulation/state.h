@@ -34,6 +34,11 @@ struct Emulation {
     int separators = 0;         // parameter separators so far in that sequence
     bool dropParameters = false;
     int parameterDigits = 0;    // significant digits of the parameter under way
+    // A device control string under way (Esc P ... ST), watched for the
+    // status requests the emulator answers wrongly.
+    enum class DeviceString { None, Body, Escape };
+    DeviceString deviceString = DeviceString::None;
+    std::string deviceRequest;  // its first bytes, as the emulator keeps them
     // The last character put in a cell, which combining marks after it join.
     VTerm* lastGlyphTerminal = nullptr;
     VTermPos lastGlyphPosition{-1, -1};

@@ -30,10 +30,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DZERAK_FUZZ=ON -DBUI
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZERAK_FUZZ_VTERM_SOURCE="$vterm_source" >/dev/null
 cmake --build "$build" --target "${targets[@]}"
 
-# The emulator library's status-string reply passes a number where its format
-# says string, with a precision of 0; the C library never reads it, but the
-# sanitizer's printf check does and would report that as a crash of ours.
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}check_printf=0
+# The sanitizers' options of the sanitizer pass (test.sh), unless given.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -78,6 +78,52 @@ TEST_F(EmulationTest, RepliesGoBackToTheCommand) {
     EXPECT_EQ(feedTestEmulation("\033[>437n"), "\033[>437;30n");
 }
 
+// A status request for a setting the emulator does not know is answered
+// "not valid" by the filter, in whatever pieces it comes: the emulator's own
+// reply reads a number as a string (the sanitizer build stops on it). Known
+// settings are the emulator's to answer; an abandoned request gets nothing.
+TEST_F(EmulationTest, AStatusRequestIsAnsweredInOrder) {
+    const std::string invalid = "\033P0$r\033\\";
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string replies;
+    } cases[] = {
+        {"unknown", {"\033P$qx\033\\"}, invalid},
+        {"empty", {"\033P$q\033\\"}, invalid},
+        {"ended by BEL", {"\033P$qxy\a"}, invalid},
+        {"long", {"\033P$q" + std::string(100, 'z') + "\033\\"}, invalid},
+        {"torn", {"\033P", "$", "q", "x\033", "\\"}, invalid},
+        {"controls and NUL inside", {std::string("\033P$q\r\0x\033\\", 9)}, invalid},
+        {"not ASCII inside", {"\033P$q\xC3\xA9\033\\"}, invalid},
+        {"in order with other replies", {"\033[3;4H\033[6n\033P$qx\033\\\033[6n"},
+         "\033[3;4R" + invalid + "\033[3;4R"},
+        {"the scroll region is the emulator's", {"\033P$qr\033\\"}, "\033P1$r1;25r\033\\"},
+        {"the cursor shape is the emulator's", {"\033P$q q\033\\"}, "\033P1$r1 q\033\\"},
+        {"cancelled", {"\033P$qx\030\033[6n"}, "\033[10;1R"},
+        {"abandoned by Esc", {"\033P$qx\033[6n\033\\"}, "\033[10;1R"},
+        {"another device string", {"\033Pzz\033\\"}, ""},
+    };
+    for (const Case& c : cases) {
+        endTestEmulation();
+        moveCursor(10, 1);
+        beginTestEmulation();
+        std::string replies;
+        for (const std::string& piece : c.pieces) replies += feedTestEmulation(piece);
+        EXPECT_EQ(replies, c.replies) << c.name;
+    }
+}
+
+// A command that ends inside a device string does not leave it open for the next.
+TEST_F(EmulationTest, ADeviceStringEndsWithItsCommand) {
+    feedTestEmulation("\033P$");
+    endTestEmulation();
+    moveCursor(10, 1);
+    beginTestEmulation();
+    EXPECT_EQ(feedTestEmulation("qx\033\\"), "");
+    EXPECT_EQ(screenRowText(10).substr(0, 2), "qx");
+}
+
 TEST_F(EmulationTest, TheAlternateScreenGivesBackWhatWasThere) {
     moveCursor(3, 1);
     writeText("kept");
