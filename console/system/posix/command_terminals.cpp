@@ -63,6 +63,24 @@ int openCommandTerminal(CommandTerminal& terminal) {
     return 0;
 }
 
+// What zerak opens while a line runs, besides the line's terminal: files of
+// /proc, two at a time, and the folder report. Held job terminals give way to
+// them, and the next line's terminal is opened ahead only where they leave
+// room: holding a job's terminal never costs the shell a line.
+constexpr int descriptorsKeptFree = 3;
+
+bool descriptorsAreFree() {
+    int probes[descriptorsKeptFree];
+    int opened = 0;
+    while (opened < descriptorsKeptFree) {
+        int probe = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (probe < 0) break;
+        probes[opened++] = probe;
+    }
+    for (int i = 0; i < opened; ++i) close(probes[i]);
+    return opened == descriptorsKeptFree;
+}
+
 CommandTerminal spareTerminal;
 CommandTerminal retiredTerminal;
 int runningTerminalMaster = -1;  // the terminal of the command that runs
@@ -74,15 +92,22 @@ CommandTerminal takeCommandTerminal() {
     if (spareTerminal.master >= 0) {
         terminal = spareTerminal;
         spareTerminal = CommandTerminal();
-    } else if (int error = openCommandTerminal(terminal)) {
-        failWithError(error, "runCommand");
+    } else {
+        // Short of descriptors: the last line's terminal goes now, and the
+        // jobs' terminals held longest give way.
+        closeRetiredCommandTerminal();
+        int error;
+        while ((error = openCommandTerminal(terminal)) == errorTooManyFiles && letGoOfOldestHeldTerminal()) {}
+        if (error != 0) failWithError(error, "runCommand");
     }
+    while (!descriptorsAreFree() && letGoOfOldestHeldTerminal()) {}
     runningTerminalMaster = terminal.master;
     return terminal;
 }
 
 void prepareNextCommandTerminal() {
     if (openCommandTerminal(spareTerminal) != 0) spareTerminal = CommandTerminal();
+    else if (!descriptorsAreFree()) closeCommandTerminal(spareTerminal);
 }
 
 void retireCommandTerminal(const CommandTerminal& terminal) {

@@ -27,8 +27,12 @@ struct HeldTerminal {
 HeldTerminal heldTerminals[heldTerminalLimit];
 int heldCount = 0;  // the table holds its terminals in the order they came
 bool hangUpAtExit = false;
-// The sessions of the latest commands, held or not: at zerak's end what still
-// runs in them is hung up, also where its terminal was let go earlier.
+// The sessions of the commands, held or not: at zerak's end what still runs in
+// them is hung up, also where its terminal was let go earlier. A session is
+// forgotten once nothing runs in it any more (every line leaves two behind,
+// its own and the status line's), so that a job's session is kept however
+// many lines follow it, and an ended session's number, which a later process
+// may take, is never hung up.
 constexpr int rememberedSessionLimit = 256;
 pid_t rememberedSessions[rememberedSessionLimit];
 int rememberedCount = 0;
@@ -84,6 +88,30 @@ pid_t sessionOf(const char* pid) {
     return session;
 }
 
+// Keeps the remembered sessions that still have a process in them.
+void forgetEndedSessions() {
+    bool alive[rememberedSessionLimit] = {};
+    int processes = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (processes < 0) return;
+    static char entries[8192];
+    ssize_t length;
+    while ((length = getdents64(processes, entries, sizeof entries)) > 0) {
+        for (ssize_t offset = 0; offset < length;) {
+            auto* entry = reinterpret_cast<struct dirent64*>(entries + offset);
+            offset += entry->d_reclen;
+            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+            pid_t session = sessionOf(entry->d_name);
+            for (int i = 0; i < rememberedCount; ++i)
+                if (rememberedSessions[i] == session) alive[i] = true;
+        }
+    }
+    close(processes);
+    int kept = 0;
+    for (int i = 0; i < rememberedCount; ++i)
+        if (alive[i]) rememberedSessions[kept++] = rememberedSessions[i];
+    rememberedCount = kept;
+}
+
 }  // namespace
 
 void holdTerminal(int master, pid_t session) {
@@ -92,9 +120,16 @@ void holdTerminal(int master, pid_t session) {
     rememberCommandSession(session);
 }
 
+bool letGoOfOldestHeldTerminal() {
+    if (heldCount == 0) return false;
+    release(0);
+    return true;
+}
+
 void rememberCommandSession(pid_t session) {
     if (session <= 0 || rememberedSession(session)) return;
-    // The oldest give way: a session that old has long been hung up or ended.
+    if (rememberedCount == rememberedSessionLimit) forgetEndedSessions();
+    // With the table full of live sessions, the oldest gives way.
     if (rememberedCount == rememberedSessionLimit) {
         for (int i = 1; i < rememberedCount; ++i) rememberedSessions[i - 1] = rememberedSessions[i];
         --rememberedCount;

@@ -88,6 +88,9 @@ struct pollfd;
 constexpr int heldTerminalLimit = 8;
 // Keeps the master of a terminal that a process of the session still holds.
 void holdTerminal(int master, pid_t session);
+// Closes the terminal held longest (its job is hung up, as by a closing
+// terminal), for descriptors the shell needs; false when none is held.
+bool letGoOfOldestHeldTerminal();
 // Every command's session, so that what it leaves running is hung up at zerak's end.
 void rememberCommandSession(pid_t session);
 // The held terminals' slots for the one wait, and what they brought: their

@@ -1,0 +1,107 @@
+"""zerak end to end at its limits: many lines after a background job, few
+descriptors, large pastes. Whatever the load, a job is hung up at zerak's end
+and not before, the shell keeps its lines, and no byte of a paste is lost."""
+
+import os
+import signal
+import string
+import time
+
+from harness import BIN_DIR, PATIENCE, Session, ZerakTestCase, main, process_alive
+
+
+def wait_until(condition, timeout=PATIENCE):
+    deadline = time.time() + timeout
+    while not condition():
+        if time.time() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+def find_sleep(seconds, folder):
+    """The pid of "sleep SECONDS" standing in folder, or None."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                arguments = f.read().split(b"\0")[:2]
+            here = os.path.realpath("/proc/%s/cwd" % entry)
+        except OSError:
+            continue
+        if arguments == [b"sleep", str(seconds).encode()] and here == os.path.realpath(folder):
+            return int(entry)
+    return None
+
+
+def descriptors(pid):
+    return len(os.listdir("/proc/%d/fd" % pid))
+
+
+class LimitsTest(ZerakTestCase):
+    def end_at_cleanup(self, pid):
+        def end():
+            if process_alive(pid):
+                os.kill(pid, signal.SIGKILL)
+        self.addCleanup(end)
+
+    # Every command runs in a session of its own, two a line with the status
+    # line's; zerak remembers them to hang up at its end what still runs in
+    # them. Some hundreds of commands after a job must not make it forget
+    # the job's session.
+    def test_a_job_is_hung_up_at_the_end_however_many_commands_followed_it(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.line("sleep 304 &")
+        s.wait_for_prompt()
+        self.assertTrue(wait_until(lambda: find_sleep(304, s.cwd)), "no sleep")
+        job = find_sleep(304, s.cwd)
+        self.end_at_cleanup(job)
+        # Each line a bracket group of 32 commands: 9 lines make some 300.
+        group = "true [%s]" % ",".join((string.ascii_lowercase + "012345")[:32])
+        for _ in range(9):
+            s.line(group)
+            s.wait_for_prompt()
+        self.assertTrue(process_alive(job), "the job was hung up before zerak's end")
+        s.line("/X")
+        self.assertEqual(s.exit_status(), 0)
+        self.assertTrue(wait_until(lambda: not process_alive(job)), "the job outlived zerak")
+
+    # With few descriptors, the terminals held for background jobs give way
+    # (the oldest job's first) before zerak runs short of them for a line:
+    # every queued line runs, and once the jobs are gone their terminals are
+    # let go.
+    def test_held_job_terminals_give_way_to_the_next_line(self):
+        zerak = os.path.join(BIN_DIR, "zerak")
+        s = self.session(command=["sh", "-c", "ulimit -n 20 && exec %s" % zerak])
+        s.wait_for_prompt()
+        pid = s.program_pid()
+        at_start = descriptors(pid)
+        jobs = list(range(310, 322))
+        for seconds in jobs:
+            s.line("sleep %d &," % seconds)
+        s.line("echo all twelve ran")
+        s.wait_for_text("all twelve ran", row=23)
+        s.wait_for_prompt()
+        pids = [find_sleep(seconds, s.cwd) for seconds in jobs]
+        for job in pids:
+            if job:
+                self.end_at_cleanup(job)
+        self.assertTrue(process_alive(pid))
+        # The latest jobs keep their terminals and live on.
+        self.assertTrue(all(pids[-4:]), pids)
+        for job in pids:
+            if job:
+                os.kill(job, signal.SIGKILL)
+        self.assertTrue(wait_until(lambda: descriptors(pid) <= at_start - 4),
+                        "%d descriptors, %d at the start" % (descriptors(pid), at_start))
+        # The next line opens the spare terminal again.
+        s.line("echo after")
+        s.wait_for_text("after", row=23)
+        s.wait_for_prompt()
+        self.assertEqual(descriptors(pid), at_start)
+
+
+if __name__ == "__main__":
+    main()
