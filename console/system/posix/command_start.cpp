@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -194,8 +195,11 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
     posix_spawn_file_actions_adddup2(&actions, terminal.reportWrite, protocol::reportDescriptor);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
+    // Every signal, the C library's own two included: sigfillset leaves them
+    // out, and a spawn that does not set them to their default starts the
+    // command with them ignored, and ignored they stay across exec.
     sigset_t all, none;
-    sigfillset(&all);
+    std::memset(&all, 0xff, sizeof all);
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);

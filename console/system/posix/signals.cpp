@@ -18,6 +18,23 @@ int signalPipe[2] = {-1, -1};
 
 void endOnSignal(int signalNumber) { hangUpAndLeave(signalNumber); }
 
+// Every signal whose default action ends the program, but those of a crash
+// (which have a handler of their own) and SIGPIPE (ignored: a write to a
+// closed pipe fails instead). The real-time signals are added at run time.
+constexpr int endingSignals[] = {
+    SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+    SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
 constexpr int crashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction actionBeforeCrash[NSIG];
 
@@ -51,6 +68,9 @@ void hangUpAndLeave(int signalNumber) {
     // What zerak drew (vim's lines, the prompt bar) stays; the shell that
     // follows starts on a fresh line below it.
     restoreTerminal(TerminalExit::BelowScreen);
+    // The status a shell shows for a program the signal ended, 128 + its
+    // number; an exit rather than the signal itself, so that the shell
+    // prints no "Terminated" below what zerak left on the screen.
     _exit(128 + signalNumber);
 }
 
@@ -59,7 +79,13 @@ void installSignalHandlers() {
     struct sigaction action{};
     sigemptyset(&action.sa_mask);
     action.sa_handler = endOnSignal;
-    for (int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(number, &action, nullptr);
+    // Another ending signal waits while one is handled: the terminal is given
+    // back once, and zerak ends with the first.
+    for (int number : endingSignals) sigaddset(&action.sa_mask, number);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaddset(&action.sa_mask, number);
+    for (int number : endingSignals) sigaction(number, &action, nullptr);
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) sigaction(number, &action, nullptr);
+    sigemptyset(&action.sa_mask);
     action.sa_handler = wakeWaits;
     action.sa_flags = SA_RESTART;
     for (int number : {SIGWINCH, SIGCHLD, SIGCONT}) sigaction(number, &action, nullptr);

@@ -411,5 +411,12 @@ void restoreTerminal(TerminalExit exit) {
     ssize_t ignored = write(host.outputDescriptor, buffer, static_cast<size_t>(length));
     ignored = write(host.outputDescriptor, renderer.showCursor.data(), renderer.showCursor.size());
     (void)ignored;
+    // With its own modes back the terminal makes signals of the interrupt and
+    // quit keys again; zerak is ending, so those typed now are not for it.
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, nullptr);
+    sigaction(SIGQUIT, &ignore, nullptr);
     if (host.rawModeSet) tcsetattr(host.inputDescriptor, TCSANOW, &host.savedModes);
 }
