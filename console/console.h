@@ -69,6 +69,12 @@ int readScreenAttribute(int row, int column);
 void writeText(const Text& text);
 void writeNumber(long number);
 void newLine();
+// For a box drawn over the screen and taken away again: keepScreenCopy copies
+// every cell, the cursor and the colours; restoreScreenCopy puts back the
+// cells of rows firstRow-lastRow, the cursor and the colours exactly as they
+// were (after a change of size, as the change would have left them).
+void keepScreenCopy();
+void restoreScreenCopy(int firstRow, int lastRow);
 
 // ---- Keyboard, clock and sound ---------------------------------------------
 
@@ -91,6 +97,23 @@ Text currentTime();
 // Milliseconds until currentTime's text next changes (at least 1).
 int millisecondsUntilTimeChanges();
 void beep(int frequency, double duration);
+
+// ---- The history file ----------------------------------------------------------
+
+// Command lines kept between runs, one line of UTF-8 each, in the file that
+// name gives (zerak's --history), or else ZERAK_HISTORY in the environment.
+// openHistoryFile opens it (created with mode 600 when it is not there) and
+// reads its last lines, at most limit, into lines[0] onwards (a line that a
+// text cannot hold is left out): the count read; 0 when no file is named;
+// -1 when the file cannot be used (unreadable, not a file, not text), with
+// problem holding one line that says so, and nothing is written then.
+int openHistoryFile(const char* name, Text lines[], int limit, Text& problem);
+// Appends a line to the open file (nothing when none is open), under a lock,
+// so that zeraks appending at once never interleave or lose a line. A write
+// that fails (a full disk) is taken back whole, every earlier line kept, and
+// the line waits for the next append. The file is cut back to its last
+// limit lines once it has grown past them by a thousand.
+void appendHistoryLine(const Text& line);
 
 // ---- Command interpreter and program end -----------------------------------
 

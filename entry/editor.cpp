@@ -142,12 +142,25 @@ void applyFieldKey(EditedField& field, KeyCode key) {
 
 // The command field's own keys, beyond the ones every field knows; false for
 // a key that is none of them.
-bool applyCommandLineKey(EditedField& field, KeyCode key, KeyCode) {
+bool applyCommandLineKey(EditedField& field, KeyCode key, KeyCode previousKey) {
     if (isUndoKey(key)) {
         undoLastChange(field);
         return true;
     }
-    return applyLineKey(field, key);
+    if (key == keyF7) {
+        pickFromHistoryList(field);
+        return true;
+    }
+    return applyLineKey(field, key) || applyHistorySearchKey(field, key, previousKey);
+}
+
+KeyCode keyReplayed = 0;
+
+KeyCode nextKey() {
+    if (keyReplayed == 0) return readKeyWithClock();
+    const KeyCode key = keyReplayed;
+    keyReplayed = 0;
+    return key;
 }
 
 EditedField openField(const Text& initialText, int fieldLength, int startPosition) {
@@ -166,6 +179,8 @@ EditedField openField(const Text& initialText, int fieldLength, int startPositio
 }  // namespace
 
 void refuseKey() { beep(700, 0.5); }
+
+void replayKey(KeyCode key) { keyReplayed = key; }
 
 void replaceFieldText(EditedField& field, const Text& text) {
     field.text = text;
@@ -203,7 +218,7 @@ Text editLine(const Text& initialText, int fieldLength, int startPosition) {
         if (field.commandLine) field.maxLength = screenColumns - 10;
         if (redraw) redrawField(field);
         redraw = true;
-        const KeyCode key = readKeyWithClock();
+        const KeyCode key = nextKey();
         const bool pasted = lastKeyWasPasted();
         const Text textBefore = field.text;
         const int positionBefore = field.position;

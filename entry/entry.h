@@ -43,7 +43,23 @@ void redrawLine(int row, int column, int width, int cursorPosition, const Text& 
 // Multi-command entry: fills CommandQueue from slot 1, returns the count.
 int enterCommands();
 
-// Command history.
+// Command history. addToHistory records a line run: in CommandHistory, in
+// the kept history and, with a history file, in the file.
 void addToHistory(const Text& line);
 Text recallPrevious();
 Text recallNext();
+
+// The kept history, which F7, F8, PgUp, PgDn and Ctrl-R search: the newest
+// keptHistorySize lines run, with a history file's last lines before them.
+// Index 1 is the oldest.
+constexpr int keptHistorySize = 10000;
+int keptLineCount();
+const Text& keptLine(int index);
+void keepLine(const Text& line);
+void forgetKeptLines();
+
+// The history file (zerak --history FILE, or ZERAK_HISTORY; name nullptr for
+// the environment's): its lines loaded at start-up, or one line written at
+// the cursor that says why it cannot be used; each line run appended.
+void startHistoryFile(const char* name);
+void recordInHistoryFile(const Text& line);

@@ -1,6 +1,7 @@
 // What the parts of the line editor share: the field being edited, and the
 // jobs of the keys beyond the basic ones, each in a file of its own (moves and
-// deletions by word and to the ends, undo). Only entry/ includes it.
+// deletions by word and to the ends, undo, history search, the history list).
+// Only entry/ includes it.
 #pragma once
 
 #include "entry/entry.h"
@@ -23,6 +24,9 @@ void refuseKey();
 void redrawField(EditedField& field);
 // The text replaced and the cursor after its end, as a recall leaves them.
 void replaceFieldText(EditedField& field, const Text& text);
+// A key that ended a mode of its own (the history search) and is to act in
+// the field as if typed next.
+void replayKey(KeyCode key);
 
 // Moves and deletions (line_keys.cpp): Ctrl-A, Ctrl-E, Ctrl-Left, Ctrl-Right,
 // Alt-B, Alt-F, Ctrl-W, Alt-Backspace, Ctrl-U, Ctrl-K, Alt-D. False for a
@@ -36,3 +40,9 @@ void startUndo(const EditedField& field);
 void noteChange(const Text& textBefore, int positionBefore, const EditedField& field, bool typed);
 bool isUndoKey(KeyCode key);
 void undoLastChange(EditedField& field);
+
+// History search (history_search.cpp): F8, PgUp, PgDn, Ctrl-R. previousKey
+// tells F8 whether it goes on from the line it gave last.
+bool applyHistorySearchKey(EditedField& field, KeyCode key, KeyCode previousKey);
+// The history list (history_list.cpp): F7's box over the screen.
+void pickFromHistoryList(EditedField& field);

@@ -1,5 +1,6 @@
 // The history of command lines run: the last 50, oldest in slot 1, recalled
-// one at a time with wrap-around by the line editor (Up, Down, F3).
+// one at a time with wrap-around by the line editor (Up, Down, F3); each line
+// also goes to the kept history and the history file.
 #include "entry/entry.h"
 
 Text CommandHistory[commandHistorySize + 1];
@@ -18,6 +19,8 @@ void addToHistory(const Text& line) {
     }
     CommandHistory[historyCount] = line;
     historyPosition = static_cast<std::int16_t>(historyCount + 1);
+    keepLine(line);
+    recordInHistoryFile(line);
 }
 
 Text recallPrevious() {

@@ -9,9 +9,11 @@
 namespace {
 
 const char* screenOption = nullptr;
+const char* historyOption = nullptr;
 
 const ValueOption zerakOptions[] = {
     {"--screen", "COLSxROWS", "a console of this size, top left (from 40x10)", &screenOption},
+    {"--history", "FILE", "keep the lines run in FILE between runs (or ZERAK_HISTORY)", &historyOption},
 };
 
 const ProgramDescription zerakProgram = {
@@ -22,7 +24,7 @@ const ProgramDescription zerakProgram = {
     "unless --screen names its size (80x25 is the classic screen). The manual is\n"
     "zerak(1).",
     zerakOptions,
-    1,
+    2,
 };
 
 // "COLSxROWS" within the console's bounds, or false.
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
             return reportUsageError(zerakProgram, message);
         }
         pinScreenSize(rows, columns);
+    }
+    if (historyOption) {
+        if (historyOption[0] == '\0') return reportUsageError(zerakProgram, "--history takes a file name");
+        historyFileName = historyOption;
     }
     openHostConsole();
     runShell();

@@ -11,6 +11,7 @@ Text currentCommand;
 Text upperCommand;
 std::int16_t passOn;
 std::int16_t pauseAfter;
+const char* historyFileName = nullptr;
 
 namespace {
 
@@ -72,6 +73,7 @@ void startUp() {
     newLine();
     writeText("Type HELP [ENTER] for help.");
     newLine();
+    startHistoryFile(historyFileName);
     newLine();
 }
 

@@ -26,5 +26,8 @@ void showSettings();
 void showBanner();
 Text onOffText(const Text& label, int value);
 
+// The history file that --history names (nullptr: ZERAK_HISTORY's, if any).
+extern const char* historyFileName;
+
 // Start-up values and banner, then the main loop; never returns.
 [[noreturn]] void runShell();

@@ -53,3 +53,8 @@ void endTestEmulation();
 TerminalInputModes testHostInput();
 // Moves the test clock on.
 void advanceTestClock(long long milliseconds);
+// The history file: absent unless set; its bytes as the file would hold them,
+// or a reason it cannot be read.
+void setTestHistoryFile(const std::string& bytes);
+void setTestHistoryFileUnreadable(const char* why);
+std::string testHistoryFileBytes();

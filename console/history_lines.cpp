@@ -1,0 +1,82 @@
+// A history file's bytes as lines and back: the check that a file is text,
+// the torn last line left out, and the conversions between a line's UTF-8 and
+// a text.
+#include "console/history_lines.h"
+
+#include "console/keys/cp437.h"
+
+namespace {
+
+// Whether the line is UTF-8 with no control character but Tab.
+bool isTextLine(const std::string& line) {
+    Utf8Decoder decoder;
+    bool inCharacter = false;
+    for (unsigned char byte : line) {
+        if (inCharacter) {
+            Utf8Decoder::Step step = decoder.next(byte);
+            if (step == Utf8Decoder::Step::Broken) return false;
+            inCharacter = step == Utf8Decoder::Step::More;
+            continue;
+        }
+        if (byte < 0x20 && byte != '\t') return false;
+        if (byte >= 0x80) {
+            if (!decoder.start(byte)) return false;
+            inCharacter = true;
+        }
+    }
+    return !inCharacter;
+}
+
+}  // namespace
+
+bool splitHistoryLines(const std::string& bytes, bool fromMiddle, std::vector<std::string>& lines, int& badLine) {
+    lines.clear();
+    badLine = 0;
+    size_t start = 0;
+    if (fromMiddle) {
+        size_t firstEnd = bytes.find('\n');
+        start = firstEnd == std::string::npos ? bytes.size() : firstEnd + 1;
+    }
+    int lineNumber = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) break;  // torn: never finished
+        ++lineNumber;
+        size_t length = end - start;
+        if (length > 0 && bytes[end - 1] == '\r') --length;
+        std::string line = bytes.substr(start, length);
+        if (!isTextLine(line)) {
+            badLine = lineNumber;
+            return false;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return true;
+}
+
+bool textOfHistoryLine(const std::string& line, Text& text) {
+    text.clear();
+    Utf8Decoder decoder;
+    bool inCharacter = false;
+    for (unsigned char byte : line) {
+        if (inCharacter) {
+            if (decoder.next(byte) == Utf8Decoder::Step::More) continue;
+            inCharacter = false;
+            int code = unicodeToCp437(decoder.value);
+            if (code < 0) return false;
+            text += charFromCode(code);
+        } else if (byte >= 0x80 && decoder.start(byte)) {
+            inCharacter = true;
+        } else {
+            text += charFromCode(byte);
+        }
+    }
+    return true;
+}
+
+std::string historyLineOf(const Text& text) { return cp437TextToUtf8(text, true) + "\n"; }
+
+Text historyProblem(const std::string& path, const std::string& why) {
+    return "History file " + path + ": " + why + "; going on without it.";
+}

@@ -1,0 +1,23 @@
+// A history file's bytes as lines, and a line as bytes: what the POSIX file
+// and the in-memory one share. Pure: no I/O.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+
+// The lines of a history file: one line of UTF-8 each, ended by a line feed
+// (a carriage return before it is taken as part of the end; a last line
+// without its end, torn by a write that did not finish, is dropped). When
+// fromMiddle, the bytes are the file's tail and the first, partial line is
+// dropped. False when the bytes are not such text (a NUL, a control
+// character other than Tab, broken UTF-8): badLine then says which line.
+bool splitHistoryLines(const std::string& bytes, bool fromMiddle, std::vector<std::string>& lines, int& badLine);
+// A line of the file (checked text) as a text: false for a line that a text
+// cannot hold, which is left out rather than recalled other than it ran.
+bool textOfHistoryLine(const std::string& line, Text& text);
+// A text as a line of the file, with its end.
+std::string historyLineOf(const Text& text);
+// The one line that says why a history file is not used.
+Text historyProblem(const std::string& path, const std::string& why);

@@ -1,0 +1,64 @@
+// The history file of the in-memory console: the file's bytes held in memory,
+// read and appended as the POSIX side does, for the unit tests.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/history_lines.h"
+#include "console/system/memory/memory_console.h"
+
+namespace {
+
+struct MemoryHistoryFile {
+    bool present = false;
+    const char* unreadable = nullptr;
+    bool open = false;
+    std::string bytes;
+};
+
+MemoryHistoryFile file;
+
+}  // namespace
+
+void setTestHistoryFile(const std::string& bytes) {
+    file = MemoryHistoryFile();
+    file.present = true;
+    file.bytes = bytes;
+}
+
+void setTestHistoryFileUnreadable(const char* why) {
+    file = MemoryHistoryFile();
+    file.present = true;
+    file.unreadable = why;
+}
+
+std::string testHistoryFileBytes() { return file.bytes; }
+
+int openHistoryFile(const char* name, Text lines[], int limit, Text& problem) {
+    file.open = false;
+    if (name == nullptr) name = std::getenv("ZERAK_HISTORY");
+    if (name == nullptr || name[0] == '\0') return 0;
+    if (file.unreadable) {
+        problem = historyProblem(name, file.unreadable);
+        return -1;
+    }
+    std::vector<std::string> fileLines;
+    int badLine = 0;
+    if (!splitHistoryLines(file.bytes, false, fileLines, badLine)) {
+        problem = historyProblem(name, "line " + std::to_string(badLine) + " is not text");
+        return -1;
+    }
+    file.present = true;
+    file.open = true;
+    int count = 0;
+    size_t first = fileLines.size() > static_cast<size_t>(limit) ? fileLines.size() - static_cast<size_t>(limit) : 0;
+    for (size_t i = first; i < fileLines.size(); ++i)
+        if (textOfHistoryLine(fileLines[i], lines[count])) ++count;
+    return count;
+}
+
+void appendHistoryLine(const Text& line) {
+    if (!file.open) return;
+    if (!file.bytes.empty() && file.bytes.back() != '\n') file.bytes.erase(file.bytes.rfind('\n') + 1);
+    file.bytes += historyLineOf(line);
+}
