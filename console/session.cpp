@@ -22,8 +22,13 @@ void takeHandedBack(const std::string& report) {
     if (!readHandedBack(report, back)) return;
     if (back.hasFolder) changeFolder(back.folder, back.previousFolder);
     if (!back.hasState) return;
-    session.environmentKnown = true;
-    session.environment = std::move(back.environment);
-    session.fileMask = back.fileMask;
-    session.aliasDefinitions = std::move(back.aliasDefinitions);
+    InterpreterSession next;
+    next.environmentKnown = true;
+    next.environment = std::move(back.environment);
+    next.fileMask = back.fileMask;
+    next.aliasDefinitions = std::move(back.aliasDefinitions);
+    // A shell holds a variable larger than a program can be started with;
+    // carried, it would stop every later line from starting at all.
+    if (!interpreterSessionFits(next)) return;
+    session = std::move(next);
 }

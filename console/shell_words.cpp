@@ -16,6 +16,7 @@ int hexValue(char c) {
 }
 
 // The escape after a backslash inside $'...', at text[at]; at is left after it.
+// A null is refused: no variable or alias can hold one.
 bool readCEscape(const std::string& text, std::size_t& at, std::string& word) {
     if (at >= text.size()) return false;
     char c = text[at++];
@@ -36,12 +37,12 @@ bool readCEscape(const std::string& text, std::size_t& at, std::string& word) {
     case 'x': {
         int value = 0, digits = 0;
         while (digits < 2 && at < text.size() && hexValue(text[at]) >= 0) value = value * 16 + hexValue(text[at++]), ++digits;
-        if (digits == 0) return false;
+        if (digits == 0 || value == 0) return false;
         word += static_cast<char>(value);
         return true;
     }
     case 'c': {
-        if (at >= text.size()) return false;
+        if (at >= text.size() || (text[at] & 0x1F) == 0) return false;
         word += static_cast<char>(text[at++] & 0x1F);
         return true;
     }
@@ -50,6 +51,7 @@ bool readCEscape(const std::string& text, std::size_t& at, std::string& word) {
         int value = c - '0';
         for (int digits = 1; digits < 3 && at < text.size() && isOctalDigit(text[at]); ++digits)
             value = value * 8 + (text[at++] - '0');
+        if ((value & 0xFF) == 0) return false;
         word += static_cast<char>(value & 0xFF);
         return true;
     }

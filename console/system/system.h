@@ -77,6 +77,9 @@ struct InterpreterSession {
 // cells, with the report it handed back (empty when none came).
 std::string runInterpreter(const std::string& interpreter, const Text& line, bool interactive,
                            const InterpreterSession& session);
+// Whether the system can start a program with the session's environment and
+// aliases: each variable, and all of them, within what it passes to a start.
+bool interpreterSessionFits(const InterpreterSession& session);
 // Goes on in the folder a line ended in, with the one before it for "cd -";
 // nothing changes when the folder cannot be entered.
 void changeFolder(const std::string& folder, const std::string& previousFolder);

@@ -63,6 +63,16 @@ class CarryOverTest(ZerakTestCase):
         # The status line's cd still runs with all of it: the prompt came, and the next line too.
         self.assertEqual(self.output(s, "echo $V7 | tail -c 3 > out"), b"v7\n")
 
+    # A variable larger than a program can be started with stays with its
+    # line: carried, no later line could start. The environment stays as it was.
+    def test_an_environment_too_large_to_start_with_is_not_carried(self):
+        s = self.session()
+        s.write_file("huge.sh", "export HUGE=$(head -c 200000 /dev/zero | tr '\\0' h) LATER=1\n")
+        s.wait_for_prompt()
+        self.run_line(s, "export EARLIER=1")
+        self.run_line(s, ". ./huge.sh")
+        self.assertEqual(self.output(s, 'echo "[$EARLIER][$LATER]" ${#HUGE} > out'), b"[1][] 0\n")
+
     # A venv's activate, sourced: PATH and VIRTUAL_ENV change what the next lines find.
     def test_a_sourced_activate_script_changes_what_the_next_lines_find(self):
         s = self.session()

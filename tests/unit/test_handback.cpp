@@ -72,6 +72,8 @@ const ReportCase reportCases[] = {
     {"TextAfterTheValue", report("0022\n", "export A='1' B='2'\n", ""), false, false, 0, {}, ""},
     {"UnquotedExpansion", report("0022\n", "export A=$HOME\n", ""), false, false, 0, {}, ""},
     {"ExpansionInDoubleQuotes", report("0022\n", "export A=\"$HOME\"\n", ""), false, false, 0, {}, ""},
+    {"NullFromAnEscape", report("0022\n", "export A=$'a\\0b'\n", ""), false, false, 0, {}, ""},
+    {"NullFromAHexEscape", report("0022\n", "", "x=$'\\x00'\n"), false, false, 0, {}, ""},
     {"AliasWithoutValue", report("0022\n", "", "ll\n"), true, true, 022, {}, ""},
     {"AliasQuoteLeftOpen", report("0022\n", "", "ll='ls\n"), false, false, 0, {}, ""},
 };
@@ -156,6 +158,19 @@ TEST_F(SessionTest, TheNextLineStartsWithWhatTheLastHandedBack) {
     EXPECT_TRUE(testSessionGiven().environment.empty());
     EXPECT_EQ(testSessionGiven().fileMask, 022);
     EXPECT_EQ(testSessionGiven().aliasDefinitions, "");
+}
+
+// A variable larger than a program can be started with is not carried: the
+// state stays as it was, the folder is taken.
+TEST_F(SessionTest, AStateTooLargeToStartWithIsNotCarried) {
+    setTestReport(report("0077\n", "export A='1'\n", ""));
+    runCommand("export A=1");
+    setTestReport(report("0022\n", "export HUGE='" + std::string(200000, 'h') + "'\n", "", "/tmp\n\0\0"s));
+    runCommand(". ./huge.sh");
+    runCommand("next");
+    EXPECT_EQ(testSessionGiven().environment, std::vector<std::string>{"A=1"});
+    EXPECT_EQ(testSessionGiven().fileMask, 077);
+    EXPECT_EQ(testFolderChanges(), (std::vector<std::string>{"/etc /usr", "/tmp "}));
 }
 
 // A report of the folder alone (another interpreter's) moves the folder and

@@ -109,6 +109,16 @@ std::string runInterpreter(const std::string&, const Text& line, bool, const Int
     return std::exchange(machine.report, std::string());
 }
 
+// The limits of a Linux start with the usual 8 MiB stack.
+bool interpreterSessionFits(const InterpreterSession& session) {
+    std::size_t total = session.aliasDefinitions.size();
+    for (const std::string& variable : session.environment) {
+        if (variable.size() >= 131072) return false;
+        total += variable.size() + 1 + sizeof(char*);
+    }
+    return session.aliasDefinitions.size() < 131072 && total < (2u << 20) - 65536;
+}
+
 void changeFolder(const std::string& folder, const std::string& previousFolder) {
     machine.folderChanges.push_back(folder + " " + previousFolder);
 }

@@ -128,12 +128,6 @@ bool isVariable(const char* variable, const char* name) {
     return *name == '\0' && *variable == '=';
 }
 
-// Whether the variable belongs to one run: never taken from the session.
-bool isOneRunVariable(const char* variable) {
-    for (const char* name : protocol::oneRunVariables)
-        if (isVariable(variable, name)) return true;
-    return false;
-}
 
 // zerak's own to the interpreter, which each run gets afresh, and the size,
 // which is the pseudo-terminal's and follows the window: a size from outside
@@ -144,6 +138,12 @@ constexpr const char* setForEachRun[] = {
 };
 
 }  // namespace
+
+bool isOneRunVariable(const char* variable) {
+    for (const char* name : protocol::oneRunVariables)
+        if (isVariable(variable, name)) return true;
+    return false;
+}
 
 std::vector<std::string> commandEnvironment(const InterpreterSession& session) {
     std::vector<const char*> given;

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/system/posix/command.h"
 #include "console/system/system.h"
+
+extern char** environ;
 
 std::string readReport(int reportDescriptor) {
     // An environment of some megabytes, and more: beyond it nothing is whole.
@@ -23,6 +27,29 @@ std::string readReport(int reportDescriptor) {
         got += static_cast<size_t>(n);
     report.resize(got);
     return report;
+}
+
+// The kernel takes at most _SC_ARG_MAX bytes of arguments, environment and
+// their pointers for a start, and no more than 32 pages in one of them (on
+// Linux; elsewhere the total is the only limit). Room is kept for what zerak
+// adds to every run and for the line.
+bool interpreterSessionFits(const InterpreterSession& session) {
+#ifdef __linux__
+    const size_t oneLimit = 32 * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#else
+    const size_t oneLimit = SIZE_MAX;
+#endif
+    long argumentLimit = sysconf(_SC_ARG_MAX);
+    size_t limit = argumentLimit > 0 ? static_cast<size_t>(argumentLimit) : 131072;
+    size_t total = session.aliasDefinitions.size() + 65536;
+    if (session.aliasDefinitions.size() + 16 >= oneLimit) return false;
+    for (char** entry = environ; *entry; ++entry)
+        if (isOneRunVariable(*entry)) total += strlen(*entry) + 1 + sizeof(char*);
+    for (const std::string& variable : session.environment) {
+        if (variable.size() + 1 > oneLimit) return false;
+        total += variable.size() + 1 + sizeof(char*);
+    }
+    return total <= limit;
 }
 
 void changeFolder(const std::string& folder, const std::string& previousFolder) {
