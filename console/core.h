@@ -2,7 +2,11 @@
 // the one key decoder, showing the model, and the console's start state.
 #pragma once
 
+#include <string>
+
+#include "console/console.h"
 #include "console/keys/key_decoder.h"
+#include "console/system/system.h"
 
 KeyDecoder& keyDecoder();
 // Makes the frame for what the model changed and sends it to the terminal.
@@ -10,3 +14,8 @@ void renderToTerminal();
 // The cell attribute and pending wrap a freshly opened console starts with;
 // started on the bottom row, the console ends the line at once.
 void takeStartState();
+// Runs the interpreter with the line (interactive: with no line at all) in
+// the session and returns when it has ended, its output in the console's
+// cells, with the report it handed back (empty when none came) (run/).
+std::string runInterpreter(const std::string& interpreter, const Text& line, bool interactive,
+                           const InterpreterSession& session);

@@ -4,6 +4,7 @@
 // and zhelp; another side may stand in for it where no machine is wanted.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 // ---- Clocks ----------------------------------------------------------------
 
 long long monotonicMilliseconds();
+long long monotonicMicroseconds();
 LocalTime localTimeNow();
 
 // ---- Terminal ----------------------------------------------------------------
@@ -58,7 +60,10 @@ void soundTone(double duration);
 // Returns once every queued tone has played.
 void waitForTonesToPlayOut();
 
-// ---- Command interpreter -----------------------------------------------------------
+// ---- A command's channel -------------------------------------------------------
+// The console runs one command at a time (console/run/); the system gives it
+// a terminal of its own and tells what happens on it. Every call here reports
+// or does one thing; what to make of it is decided above.
 
 // What the lines before handed back, kept by the console and given to every
 // start of the interpreter; until a line has handed the state back, the
@@ -72,14 +77,84 @@ struct InterpreterSession {
     std::string aliasDefinitions;  // for the interpreter to make before the line, empty: none
 };
 
-// Runs the interpreter with the line (interactive: with no line at all) in
-// the session and returns when it has ended, its output in the console's
-// cells, with the report it handed back (empty when none came).
-std::string runInterpreter(const std::string& interpreter, const Text& line, bool interactive,
-                           const InterpreterSession& session);
 // Whether the system can start a program with the session's environment and
 // aliases: each variable, and all of them, within what it passes to a start.
 bool interpreterSessionFits(const InterpreterSession& session);
 // Goes on in the folder a line ended in, with the one before it for "cd -";
 // nothing changes when the folder cannot be entered.
 void changeFolder(const std::string& folder, const std::string& previousFolder);
+
+struct CommandStart {
+    std::string interpreter;             // as COMSPEC names it
+    std::vector<std::string> arguments;  // UTF-8, the interpreter's name first
+    Text line;                           // the line as typed (empty: interactive)
+    int rows = 25, columns = 80;         // the size of its terminal
+    int startColumn = 1;                 // where its output starts on the cursor's row
+};
+// Starts the interpreter on a terminal of its own, in the session the lines
+// before handed back; a failure ends zerak with its error number.
+void startCommand(const CommandStart& start, const InterpreterSession& session);
+// Once the command is on its way: what the last command left is let go, and
+// the next command's terminal is made ready.
+void prepareForNextCommand();
+
+struct RunEvents {
+    bool keys = false;              // the user's terminal has bytes (or has gone)
+    bool output = false;            // the command has written (or its terminal hung up)
+    bool commandWritable = false;   // the command's terminal takes more input
+    bool terminalWritable = false;  // the user's terminal takes more of a frame that waits
+    bool signalled = false;         // the command may have ended, the size may have changed
+    bool failed = false;            // the wait itself failed
+};
+// Sleeps until one of the events or timeoutMicroseconds (negative: none).
+// Output and room for input are waited for only when asked.
+RunEvents waitForRunEvents(long long timeoutMicroseconds, bool wantOutput, bool wantToWrite);
+// Bytes the user typed while the command runs (0: none now); a terminal that
+// has gone hangs up the command and ends zerak.
+std::size_t readTypedBytes(char* bytes, std::size_t size);
+// What the command wrote: the count, 0 when nothing waits now, -1 at its end
+// or on an error.
+long readCommandOutput(char* bytes, std::size_t size);
+// Writes to the command's terminal; the count it took (0: it is full).
+std::size_t writeToCommand(const char* bytes, std::size_t length);
+
+// The modes the command set on its terminal, as far as the console acts on them.
+struct CommandModes {
+    bool linesAtATime = true;   // its line discipline gathers lines (canonical)
+    bool signalKeys = true;     // interrupt, quit and suspend act at once
+    bool flowControl = false;   // stop and start halt and resume its output
+    unsigned char interrupt = 3, quit = 28, suspend = 26, stop = 19, start = 17;
+    unsigned char endOfFile = 4;  // kept in the queue as a zero byte once made non-canonical
+    unsigned char erase = 0x7f;   // what it takes for Backspace (DEL when it has none)
+};
+// False when they cannot be read.
+bool readCommandModes(CommandModes& modes);
+// Whether one of the command's processes waits in a read of its terminal with
+// nothing unread there (costly: asked at intervals). False when it cannot be told.
+bool commandWaitsForInput();
+// The user typed a key that signals: what the command has stopped is continued
+// so that the key can act.
+void continueStoppedCommand();
+// After a signal: whether the interpreter has ended (one that stopped is continued).
+bool commandHasEnded();
+// The command's output is all read: signals no longer go to it.
+void commandIsOver();
+// What the command left unread on its terminal, as raw bytes; keys written
+// lately may still be on their way, and are waited for a moment. False when
+// it cannot be read back.
+bool takeUnreadInput(bool keysWrittenLately, std::string& unread);
+// The report of what the interpreter finished with (empty when none came).
+std::string takeCommandReport();
+// The command's terminal is let go (kept for a job that still holds it).
+void retireCommand();
+// A frame of the command's output that the terminal need not take at once:
+// what it does not take now waits, and sendToTerminal sends it first.
+void sendFrameWithoutWaiting(const std::string& bytes);
+bool terminalHasUnsentOutput();
+// Sends what the terminal takes of it now; true when nothing is left.
+bool sendUnsentOutput();
+// Bracketed paste on the user's terminal: on while zerak reads keys, off while
+// a command runs unless it asks for it.
+void setHostBracketedPaste(bool on);
+// How many times the terminal has changed size.
+int terminalResizes();

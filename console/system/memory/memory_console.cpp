@@ -25,13 +25,14 @@ struct MemoryMachine {
     void (*idleHook)() = nullptr;
     int idleWaitsWithoutKey = 0;
     int beeps = 0;
-    long long clock = 0;  // milliseconds, read as if local time were UTC
+    long long clockUs = 0;  // microseconds, read as if local time were UTC
     void (*commandRunner)(const Text& commandLine) = nullptr;
     std::string output;  // the frames sent since the last takeTestOutput
     TerminalInputModes hostInput;
     std::string report;  // what the next command hands back
     InterpreterSession sessionGiven;  // to the last command
     std::vector<std::string> folderChanges;  // "FOLDER PREVIOUS", oldest first
+    int resizes = 0;
 };
 
 MemoryMachine machine;
@@ -40,13 +41,16 @@ MemoryMachine machine;
 
 // ---- The seam ------------------------------------------------------------------
 
-long long monotonicMilliseconds() { return machine.clock; }
+long long monotonicMicroseconds() { return machine.clockUs; }
+
+long long monotonicMilliseconds() { return machine.clockUs / 1000; }
 
 LocalTime localTimeNow() {
-    time_t seconds = static_cast<time_t>(machine.clock / 1000);
+    long long clock = monotonicMilliseconds();
+    time_t seconds = static_cast<time_t>(clock / 1000);
     struct tm fields{};
     gmtime_r(&seconds, &fields);
-    return localTimeOf(fields, static_cast<int>(machine.clock % 1000));
+    return localTimeOf(fields, static_cast<int>(clock % 1000));
 }
 
 void sendToTerminal(const std::string& bytes) { machine.output += bytes; }
@@ -103,9 +107,9 @@ void soundTone(double duration) {
 
 void waitForTonesToPlayOut() {}
 
-std::string runInterpreter(const std::string&, const Text& line, bool, const InterpreterSession& session) {
+std::string runTestCommandRunner(const Text& line, const InterpreterSession& session, bool runner) {
     machine.sessionGiven = session;
-    if (machine.commandRunner) machine.commandRunner(line);
+    if (runner && machine.commandRunner) machine.commandRunner(line);
     return std::exchange(machine.report, std::string());
 }
 
@@ -122,6 +126,16 @@ bool interpreterSessionFits(const InterpreterSession& session) {
 void changeFolder(const std::string& folder, const std::string& previousFolder) {
     machine.folderChanges.push_back(folder + " " + previousFolder);
 }
+
+void sendFrameWithoutWaiting(const std::string& bytes) { machine.output += bytes; }
+
+bool terminalHasUnsentOutput() { return false; }
+
+bool sendUnsentOutput() { return true; }
+
+void setHostBracketedPaste(bool) {}
+
+int terminalResizes() { return machine.resizes; }
 
 // ---- The tests' handles --------------------------------------------------------------
 
@@ -144,6 +158,8 @@ void openMemoryConsole(int rows, int columns) {
     machine.sessionGiven = InterpreterSession();
     machine.folderChanges.clear();
     forgetInterpreterSession();
+    setTestCommand({});
+    setTestCommandSignalKeys(true);
     setTestTime(2026, 12, 22, 10, 30, 0, 0);
     setenv("COMSPEC", "zcmd", 0);
     takeStartState();
@@ -160,6 +176,7 @@ void resizeMemoryConsole(int rows, int columns) {
     resizeModel(consoleRows, consoleColumns);
     resizeEmulation(oldRows, oldColumns);
     forgetShownScreen();
+    ++machine.resizes;
 }
 
 void queueTestKey(const Text& keyText) { machine.testKeys.push_back(keyText); }
@@ -176,10 +193,12 @@ void setTestTime(int year, int month, int day, int hour, int minute, int second,
     fields.tm_hour = hour;
     fields.tm_min = minute;
     fields.tm_sec = second;
-    machine.clock = static_cast<long long>(timegm(&fields)) * 1000 + hundredths * 10;
+    machine.clockUs = (static_cast<long long>(timegm(&fields)) * 1000 + hundredths * 10) * 1000;
 }
 
-void advanceTestClock(long long milliseconds) { machine.clock += milliseconds; }
+void advanceTestClock(long long milliseconds) { machine.clockUs += milliseconds * 1000; }
+
+void advanceTestClockMicroseconds(long long microseconds) { machine.clockUs += microseconds; }
 
 void setTestIdleHook(void (*hook)()) { machine.idleHook = hook; }
 

@@ -58,3 +58,35 @@ void advanceTestClock(long long milliseconds);
 void setTestHistoryFile(const std::string& bytes);
 void setTestHistoryFileUnreadable(const char* why);
 std::string testHistoryFileBytes();
+void advanceTestClockMicroseconds(long long microseconds);
+
+// ---- A scripted command for the command run (memory_command.cpp) ----------------
+// The next runCommand runs this script instead of the command runner: its
+// steps in order, each waiting where it says; the script's end is the
+// command's end. A command reads from its terminal's queue, which holds what
+// the run wrote to it; what is left there at the end is read back.
+struct TestCommandStep {
+    enum Kind {
+        Output,     // writes bytes to its terminal
+        Type,       // the user types bytes on zerak's terminal
+        ReadLine,   // waits in a read of a line, and takes it (line end included)
+        ReadKeys,   // its terminal made non-canonical, waits for bytes and takes them all
+        AwaitInput, // waits in a read until bytes are queued, and takes none
+        Sleep,      // runs for milliseconds without reading
+    };
+    Kind kind;
+    std::string bytes;
+    long long milliseconds = 0;
+};
+void setTestCommand(const std::vector<TestCommandStep>& steps);
+// What the last scripted command took from its terminal, and all that was
+// written to it (what it took, then what it left).
+std::string testCommandRead();
+std::string testCommandWritten();
+// Whether its terminal takes interrupt and quit keys as signals (on, as a
+// shell leaves it); an interrupt ends the command and drops its queue.
+void setTestCommandSignalKeys(bool on);
+// Inside the memory console: a command starts with the session given, the
+// command runner called when runner says (a run with no script); returns the
+// report it hands back.
+std::string runTestCommandRunner(const Text& line, const InterpreterSession& session, bool runner);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/errors.h"
 #include "console/system/posix/command.h"
 #include "console/system/posix/posix.h"
@@ -145,7 +146,7 @@ bool isOneRunVariable(const char* variable) {
     return false;
 }
 
-std::vector<std::string> commandEnvironment(const InterpreterSession& session) {
+std::vector<std::string> commandEnvironment(const InterpreterSession& session, int startColumn) {
     std::vector<const char*> given;
     for (char** entry = environ; *entry; ++entry)
         if (!session.environmentKnown || isOneRunVariable(*entry)) given.push_back(*entry);
@@ -175,7 +176,7 @@ std::vector<std::string> commandEnvironment(const InterpreterSession& session) {
                         std::to_string(protocol::reportDescriptor));
     // Where the command's output starts, so that zcmd keeps the folder it
     // prints to the rest of that row.
-    variables.push_back(std::string(protocol::startColumnVariable) + "=" + std::to_string(cursorColumn()));
+    variables.push_back(std::string(protocol::startColumnVariable) + "=" + std::to_string(startColumn));
     if (!session.aliasDefinitions.empty())
         variables.push_back(std::string(protocol::aliasesVariable) + "=" + session.aliasDefinitions);
     return variables;

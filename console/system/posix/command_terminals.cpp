@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/console.h"
 #include "console/errors.h"
 #include "console/system/posix/command.h"
 #include "console/system/posix/posix.h"
@@ -44,9 +45,12 @@ int openReportFile() {
     return file;
 }
 
+// The size the next command's terminal is opened with: the last command's.
+int terminalRows = 25, terminalColumns = 80;
+
 // 0, or the error number for the failure.
 int openCommandTerminal(CommandTerminal& terminal) {
-    struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
+    struct winsize size = {static_cast<unsigned short>(terminalRows), static_cast<unsigned short>(terminalColumns), 0, 0};
     if (openpty(&terminal.master, &terminal.slave, terminal.slaveName, nullptr, &size) != 0)
         return errno == EMFILE || errno == ENFILE ? errorTooManyFiles : errorInternal;
     fcntl(terminal.master, F_SETFD, FD_CLOEXEC);
@@ -87,8 +91,9 @@ int runningTerminalMaster = -1;  // the terminal of the command that runs
 
 }  // namespace
 
-CommandTerminal takeCommandTerminal() {
+CommandTerminal takeCommandTerminal(int rows, int columns) {
     CommandTerminal terminal;
+    if (rows != terminalRows || columns != terminalColumns) resizeCommandTerminals(rows, columns);
     if (spareTerminal.master >= 0) {
         terminal = spareTerminal;
         spareTerminal = CommandTerminal();
@@ -115,8 +120,10 @@ void retireCommandTerminal(const CommandTerminal& terminal) {
     runningTerminalMaster = -1;
 }
 
-void resizeCommandTerminals() {
-    struct winsize size = {static_cast<unsigned short>(screenRows), static_cast<unsigned short>(screenColumns), 0, 0};
+void resizeCommandTerminals(int rows, int columns) {
+    terminalRows = rows;
+    terminalColumns = columns;
+    struct winsize size = {static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
     for (int master : {runningTerminalMaster, spareTerminal.master})
         if (master >= 0) ioctl(master, TIOCSWINSZ, &size);
 }

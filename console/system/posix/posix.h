@@ -18,25 +18,12 @@ enum class TerminalKind {
 // Returns false (and says why on standard error) when it cannot.
 bool openTerminal(TerminalKind kind);
 int terminalInputDescriptor();
-// Bracketed paste on zerak's own terminal: on while zerak reads keys, so that
-// a paste is known as text; off while a command runs, unless it asks for it.
-void setHostBracketedPaste(bool on);
-// A frame of a command's output that the terminal need not take at once:
-// what it does not take now waits, and sendToTerminal sends it first. Zerak
-// goes on reading the command meanwhile, so that a flood keeps both busy.
-void sendFrameWithoutWaiting(const std::string& bytes);
-bool terminalHasUnsentOutput();
-// Sends what the terminal takes of it now; true when nothing is left.
-bool sendUnsentOutput();
 // The descriptor to wait on for the terminal to take more (-1: nothing waits).
 int unsentOutputDescriptor();
 // Rereads the terminal's size after SIGWINCH; when it changed, the console
 // takes its new size (the cells, a running command's emulation and
 // pseudo-terminal) and is repainted, or the too-small notice shown.
 void handleTerminalResize();
-// How many times the terminal has changed size. While a command runs, a
-// resize only clears what is shown: the run's next frame repaints it.
-int terminalResizes();
 // After SIGCONT, once zerak has the terminal again: its raw modes, and the
 // whole screen repainted.
 void takeTerminalBack();
@@ -76,7 +63,6 @@ void readTerminalInput(int timeoutMilliseconds);
 
 // ---- Clock and speaker (clock.cpp, speaker.cpp) -----------------------------------
 
-long long monotonicMicroseconds();
 void sleepMilliseconds(long long milliseconds);
 // Rings the bell for each tone whose turn has come.
 void serviceTones();
@@ -109,4 +95,4 @@ const std::string& executablePath();
 void closeRetiredCommandTerminal();
 // Gives the running command's pseudo-terminal (so that it gets SIGWINCH) and
 // the spare one the console's size.
-void resizeCommandTerminals();
+void resizeCommandTerminals(int rows, int columns);

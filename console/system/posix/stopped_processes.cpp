@@ -10,16 +10,8 @@
 
 #include "console/system/posix/command.h"
 
-// Zerak has no job control, so a command that stops (kill -STOP, Ctrl-Z)
-// would wait for ever and hold its pending Ctrl-C. A stop of the interpreter
-// is undone at once; a stop further down when the user types a key that
-// signals (Ctrl-C, Ctrl-\, Ctrl-Z), so that the key can act.
-bool typedASignalKey(const char* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        if (bytes[i] == 3 || bytes[i] == 0x1C || bytes[i] == 0x1A) return true;
-    return false;
-}
-
+// A stop further down than the interpreter is undone when the user types a
+// key that signals, so that the key can act.
 void continueStoppedProcesses(pid_t group) {
     DIR* processes = opendir("/proc");
     if (!processes) return;

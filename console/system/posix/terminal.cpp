@@ -302,7 +302,7 @@ bool takeTerminalSize() {
         int oldRows = screenRows, oldColumns = screenColumns;
         resizeModel(consoleRows, consoleColumns);
         resizeEmulation(oldRows, oldColumns);
-        resizeCommandTerminals();
+        resizeCommandTerminals(screenRows, screenColumns);
     }
     return true;
 }

@@ -1,0 +1,197 @@
+// One command's run: the interpreter started on a terminal of its own, then
+// the event loop that passes the user's keys to it once it reads, emulates
+// its output into the cells a frame at a time, and waits for it to end; then
+// what it left unread and the report of what it finished with are taken back. Each step
+// is a short function over the run's one state; the system is reached only
+// through the command channel of system.h.
+#include <string>
+#include <vector>
+
+#include "console/core.h"
+#include "console/emulation/emulation.h"
+#include "console/keys/cp437.h"
+#include "console/model/renderer.h"
+#include "console/run/run.h"
+#include "console/system/system.h"
+#include "zcmd/protocol.h"
+
+namespace {
+
+// In a flood of output, reading as fast as the command writes would mean a
+// wake-up and a read for every few hundred bytes. Once a frame has brought
+// this much, zerak rests between reads so that the output gathers and comes
+// in big reads; keys and signals still wake it at once.
+// The rest is kept well short of the time in which a fast writer fills the
+// pseudo-terminal (about 14 KB, some 2 ms at 8 MB/s), even when the wake-up
+// comes late: a writer made to wait costs more than the reads saved.
+constexpr std::size_t floodBytesPerFrame = 16384;
+// The rows scrolled off the top are kept for the terminal's scrollback until
+// the next frame; once this many cells wait, that frame is drawn at once, and
+// while the terminal has not taken it the command waits, so memory stays small.
+constexpr std::size_t floodBacklogCells = 65536;
+constexpr long long floodRestUs = 300;
+// What a command writes in answer to a key (a pager's next page) is drawn as
+// soon as its output rests this long, rather than a frame after the last
+// frame: a pager that pages as fast as it is asked would otherwise show a page
+// a frame. Only within a frame of keys written, short of a flood's bytes, and
+// once for the keys: floods, and output that keeps coming while keys are
+// typed, are still drawn a frame at a time.
+constexpr long long answerRestUs = 100;
+
+bool scrollbackBacklogFull() { return screen.scrolledOff.cells.size() > floodBacklogCells; }
+
+char buffer[65536];
+
+void startRun(CommandRun& run, const std::string& interpreter, const Text& line, bool interactive,
+              const InterpreterSession& session) {
+    CommandStart start;
+    start.interpreter = interpreter;
+    start.arguments = {interpreter};
+    if (!interactive) {
+        start.arguments.push_back(zcmd::protocol::lineOption);
+        start.arguments.push_back(cp437TextToUtf8(line, true));
+    }
+    start.line = line;
+    start.rows = screenRows;
+    start.columns = screenColumns;
+    start.startColumn = cursorColumn();
+    startCommand(start, session);
+    // The console as it stands, drawn while the command starts rather than
+    // before: it is the first thing the terminal shows of the run either way.
+    renderToTerminal();
+    prepareForNextCommand();
+
+    setHostBracketedPaste(false);
+    startEmulation(true);
+    holdKeysTypedAhead(run);
+    run.lastFrameMs = monotonicMilliseconds();
+    run.resizesSeen = terminalResizes();
+}
+
+// Microseconds until the loop must look again (-1: only when woken): the
+// frame due, the waiting keys' check, the end of a rest in a flood.
+long long nextWait(const CommandRun& run, bool& resting) {
+    long long wait = -1;
+    if (run.frameDue && !terminalHasUnsentOutput()) {  // else the terminal's readiness wakes the loop
+        long long left = (run.lastFrameMs + frameMilliseconds - monotonicMilliseconds()) * 1000;
+        wait = left > 0 && !scrollbackBacklogFull() ? left : 0;
+        if (run.drawAnswerAtUs > 0) {
+            long long answerLeft = run.drawAnswerAtUs - monotonicMicroseconds();
+            if (answerLeft < wait) wait = answerLeft > 0 ? answerLeft : 0;
+        }
+    }
+    if (keysWait(run) && run.reader == CommandRun::Reader::None) {
+        long long left = run.nextReaderCheckUs - monotonicMicroseconds();
+        if (left < 0) left = 0;
+        if (wait < 0 || wait > left) wait = left;
+    }
+    long long restLeft = run.restUntilUs - monotonicMicroseconds();
+    resting = restLeft > 0;
+    if (resting && (wait < 0 || wait > restLeft)) wait = restLeft;
+    return wait;
+}
+
+void readTypedKeys(CommandRun& run) {
+    std::size_t length = readTypedBytes(buffer, sizeof buffer);
+    if (length > 0) takeTypedBytes(run, buffer, length);
+}
+
+void readOutput(CommandRun& run) {
+    // Take what is there, but come back for keys and the clock between reads.
+    // A read gives at most the line discipline's buffer (4 KB): a
+    // read well short of it means what had gathered is taken.
+    bool caughtUp = false;
+    for (int reads = 0; reads < 16 && !caughtUp; ++reads) {
+        long n = readCommandOutput(buffer, sizeof buffer);
+        if (n <= 0) {
+            caughtUp = n == 0;  // all that had gathered is taken
+            break;
+        }
+        feedEmulator(buffer, static_cast<std::size_t>(n));
+        run.frameDue = true;
+        run.bytesThisFrame += static_cast<std::size_t>(n);
+        caughtUp = n < 2048;
+    }
+    if (run.bytesThisFrame >= floodBytesPerFrame) run.restUntilUs = monotonicMicroseconds() + floodRestUs;
+    bool answering = monotonicMilliseconds() < run.answersUntilMs && run.bytesThisFrame < floodBytesPerFrame;
+    if (!answering) run.drawAnswerAtUs = 0;
+    else if (caughtUp) run.drawAnswerAtUs = monotonicMicroseconds() + answerRestUs;
+    bool takesPaste = commandAsksForBracketedPaste();
+    if (takesPaste != run.commandTakesPaste) {
+        run.commandTakesPaste = takesPaste;
+        setHostBracketedPaste(takesPaste);
+    }
+}
+
+// After a resize the whole screen is due; what the command draws for the new
+// size is drawn as soon as it rests, like an answer to a key.
+void takeResize(CommandRun& run) {
+    if (terminalResizes() == run.resizesSeen) return;
+    run.resizesSeen = terminalResizes();
+    run.frameDue = true;
+    run.answersUntilMs = monotonicMilliseconds() + frameMilliseconds;
+}
+
+// While the terminal has not taken the last frame, the next one waits and
+// gathers everything that comes meanwhile.
+void drawFrameIfDue(CommandRun& run) {
+    if (terminalHasUnsentOutput() && (!run.terminalWritable || !sendUnsentOutput()) && !run.exited) return;
+    if (!run.frameDue) return;
+    bool onTime = monotonicMilliseconds() - run.lastFrameMs >= frameMilliseconds;
+    bool answerRested = run.drawAnswerAtUs > 0 && monotonicMicroseconds() >= run.drawAnswerAtUs;
+    if (!onTime && !run.exited && !answerRested && !scrollbackBacklogFull()) return;
+    renderFrame();
+    sendFrameWithoutWaiting(renderer.out);
+    renderer.out.clear();
+    run.lastFrameMs = monotonicMilliseconds();
+    run.frameDue = false;
+    if (answerRested) run.answersUntilMs = 0;
+    run.drawAnswerAtUs = 0;
+    run.bytesThisFrame = 0;
+}
+
+std::string finishRun(CommandRun& run) {
+    // What the command wrote before it ended is shown; what processes it left
+    // behind write later is not.
+    for (int reads = 0; reads < 64; ++reads) {
+        long n = readCommandOutput(buffer, sizeof buffer);
+        if (n <= 0) break;
+        feedEmulator(buffer, static_cast<std::size_t>(n));
+    }
+    commandIsOver();
+    stopEmulation();
+    setHostBracketedPaste(true);
+    giveBackUnusedKeys(run);
+    std::string report = takeCommandReport();
+    retireCommand();  // the last one was let go once this command started
+    return report;
+}
+
+}  // namespace
+
+// The event loop of a command's run.
+std::string runInterpreter(const std::string& interpreter, const Text& line, bool interactive,
+                           const InterpreterSession& session) {
+    CommandRun run;
+    startRun(run, interpreter, line, interactive, session);
+    while (!run.exited) {
+        // Who takes the waiting keys is as writeInputToCommand last found it.
+        bool resting = false;
+        long long wait = nextWait(run, resting);
+        bool wantOutput = !resting && !scrollbackBacklogFull();
+        bool wantToWrite = keysCanBeWritten(run) || !emulatorReplies().empty();
+        RunEvents events = waitForRunEvents(wait, wantOutput, wantToWrite);
+        if (events.failed) break;
+        if (events.keys) readTypedKeys(run);
+        if (events.output) readOutput(run);
+        writeInputToCommand(run);
+        if (events.signalled) {
+            if (commandHasEnded()) run.exited = true;
+            takeResize(run);
+        }
+        run.terminalWritable = events.terminalWritable;
+        drawFrameIfDue(run);
+    }
+    if (terminalHasUnsentOutput()) sendToTerminal("");  // the last frame whole before what follows
+    return finishRun(run);
+}

@@ -1,0 +1,105 @@
+// A command's run, shared by the files that make it up: the run's one state,
+// the input on its way to the command and what was written to it, and the
+// steps that pass keys to the command (command_input.cpp), read back what it
+// left unread (read_back.cpp) and run it (command_run.cpp). Portable: the
+// system is reached only through system.h.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "console/console.h"
+#include "console/keys/key_decoder.h"
+#include "console/system/system.h"
+
+// Bytes on their way to a command, or written to it: what they are and when
+// they were read from the keyboard, so that what the command leaves unread
+// comes back as the keys they were (the emulator's replies are no keys).
+enum class InputKind : unsigned char { Typed, Pasted, Reply };
+struct InputPiece {
+    std::string bytes;
+    InputKind kind = InputKind::Typed;
+    long long timeMs = 0;    // when it was read from the keyboard
+    bool wholeKeys = false;  // it ends at the end of a key (keys zerak had decoded)
+};
+// What was written to the command, newest last, kept to about what its
+// terminal's queue can hold.
+struct InputRecord {
+    std::deque<InputPiece> pieces;
+    std::size_t bytes = 0;
+    void add(const InputPiece& piece);
+};
+
+// Keys wait for the command to read: it is looked at this long after it
+// starts or has taken a line, then ever less often up to the longest
+// interval, so that nothing spins while a command that never reads runs. A
+// reader that takes line after line (a paste into "cat") is back in its read
+// within the first interval.
+constexpr long long readerCheckAtStartUs = 5000;
+constexpr long long readerCheckFirstUs = 100;
+constexpr long long readerCheckLongestUs = 200000;
+
+struct CommandRun {
+    // Keys zerak read before the command started are held until the command
+    // reads: all at once when it reads keys one by one (the line discipline
+    // made non-canonical), a line at a time while one of its processes waits
+    // in a read of a line. A command that never reads must not have them
+    // echoed onto its output. Keys typed meanwhile queue behind them.
+    // The held keys stay in the key decoder's queue, at its front, until they
+    // are given: a long paste waiting there is not moved for every line of it
+    // that runs.
+    std::size_t heldKeysLeft = 0;
+    bool heldKeysGiven = false;
+    long long nextReaderCheckUs = 0;  // monotonic
+    long long readerCheckIntervalUs = readerCheckFirstUs;
+    // Input waiting for the command: keys given or typed, in order.
+    std::deque<InputPiece> keysToSend;
+    std::size_t bytesToSend = 0;
+    // Who takes the waiting keys now, and whether a line reader is in the
+    // middle of a line: it was seen waiting in a read and has not had a line
+    // end since, so what is typed goes to it at once.
+    enum class Reader { None, Raw, Line };
+    Reader reader = Reader::None;
+    bool lineReaderWaits = false;
+    InputRecord written;
+    bool keysSent = false;
+    long long lastKeysWrittenMs = 0;
+    // Paste markers that reach the command's keys: a paste begun while zerak
+    // read keys, or one the command asked for.
+    bool pasting = false;
+    bool commandTakesPaste = false;
+    bool exited = false;
+    bool frameDue = false;
+    long long lastFrameMs = 0;
+    std::size_t bytesThisFrame = 0;
+    long long answersUntilMs = 0;  // a frame after keys went
+    long long drawAnswerAtUs = 0;  // 0: no answer waits
+    long long restUntilUs = 0;
+    bool terminalWritable = false;  // the terminal takes more of a frame that waits
+    int resizesSeen = 0;
+};
+
+// ---- Keys for the command (command_input.cpp) -----------------------------------
+// Takes the keys zerak read before the start as held.
+void holdKeysTypedAhead(CommandRun& run);
+// Whether input waits for the command, and whether it may be written now.
+bool keysWait(const CommandRun& run);
+bool keysCanBeWritten(const CommandRun& run);
+// What the user typed during the run, read as it comes: signal keys go at
+// once, the rest (pasted text told from typing) waits for a reader.
+void takeTypedBytes(CommandRun& run, char* bytes, std::size_t length);
+// Writes the emulator's replies, then the waiting keys to whoever reads them.
+void writeInputToCommand(CommandRun& run);
+// At the end: what the command left unread and what never went, back to the
+// key decoder in the order it was typed.
+void giveBackUnusedKeys(CommandRun& run);
+
+// ---- Reading back (read_back.cpp) ------------------------------------------------
+// What the command left unread (the end of what was written to it) decoded
+// as the keys it was, each as of when it was typed; the emulator's replies
+// among it are dropped. endOfFile is the byte that comes back as a zero.
+void decodeReadBack(KeyDecoder& decoder, const std::string& readBack, const InputRecord& written,
+                    unsigned char endOfFile, long long nowMs);
+// Decodes pieces that were never written (held up behind held keys).
+void decodeUnsentPieces(KeyDecoder& decoder, const std::deque<InputPiece>& pieces);
