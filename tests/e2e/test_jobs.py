@@ -35,6 +35,28 @@ def find_sleep(seconds, folder):
     return None
 
 
+# Where root chooses the pid the next process gets (less one).
+NEXT_PID = "/proc/sys/kernel/ns_last_pid"
+
+
+def start_in_session_of_its_own(pid, attempts=20):
+    """A process that gets pid (and so the session of that number) and waits
+    to be killed; None when other processes keep taking the pid first."""
+    for _ in range(attempts):
+        with open(NEXT_PID, "w") as f:
+            f.write(str(pid - 1))
+        child = os.fork()
+        if child == 0:
+            if os.getpid() == pid:
+                os.setsid()
+                signal.pause()
+            os._exit(0)
+        if child == pid:
+            return child
+        os.waitpid(child, 0)
+    return None
+
+
 class JobsTest(ZerakTestCase):
     def end_at_cleanup(self, pid):
         def end():
@@ -91,6 +113,39 @@ class JobsTest(ZerakTestCase):
                             self.assertTrue(process_alive(pid), "%s did not outlive zerak" % job)
                         else:
                             eventually(lambda: not process_alive(pid), "the end of %s after zerak's" % job)
+
+    # A session's number is its leader's pid, free again once its line and
+    # jobs have ended. zerak's end hung up whatever had the number by then:
+    # a later session given that pid (another zerak's line, whose nohup job
+    # had not yet ignored the hang-up; a login elsewhere).
+    def test_at_zeraks_end_a_later_session_of_the_same_number_lives_on(self):
+        if os.geteuid() != 0 or not os.access(NEXT_PID, os.W_OK):
+            self.skipTest("only root can choose the next pid")
+        s = self.session()
+        s.wait_for_prompt()
+        stranger = None
+        for _ in range(5):  # while other processes take the pid first
+            s.line("echo $$ > leader")
+            s.wait_for_prompt()
+            with open(os.path.join(s.cwd, "leader")) as f:
+                leader = int(f.read())
+            stranger = start_in_session_of_its_own(leader)
+            if stranger:
+                break
+        if stranger is None:
+            self.skipTest("other processes kept taking the pid")
+
+        def end_stranger():
+            try:
+                os.kill(stranger, signal.SIGKILL)
+                os.waitpid(stranger, 0)
+            except OSError:  # already reaped
+                pass
+        self.addCleanup(end_stranger)
+        s.line("/X")
+        self.assertEqual(s.exit_status(), 0)
+        time.sleep(0.3)
+        self.assertEqual(os.waitpid(stranger, os.WNOHANG), (0, 0), "the later session was hung up")
 
     # An empty line starts the interactive shell, whose jobs have process
     # groups of their own: one left running when it exits lives on, and is

@@ -116,6 +116,7 @@ void prepareNextCommandTerminal() {
 }
 
 void retireCommandTerminal(const CommandTerminal& terminal) {
+    noteCommandSessionEnded(terminal.session);
     retiredTerminal = terminal;
     runningTerminalMaster = -1;
 }

@@ -79,6 +79,9 @@ void holdTerminal(int master, pid_t session);
 bool letGoOfOldestHeldTerminal();
 // Every command's session, so that what it leaves running is hung up at zerak's end.
 void rememberCommandSession(pid_t session);
+// The command of that session has ended: what starts in a session of that
+// number from now on is not its.
+void noteCommandSessionEnded(pid_t session);
 // The held terminals' slots for the one wait, and what they brought: their
 // output dropped, a terminal nobody holds any more closed.
 int heldTerminalDescriptors(struct pollfd* slots);
