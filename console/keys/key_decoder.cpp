@@ -314,6 +314,7 @@ void KeyDecoder::finishSequence() {
     if (sequence == pasteStart || sequence == pasteEnd) {
         pasting = sequence == pasteStart;
         droppingPaste = false;
+        if (pasting && !recorded) refusingPaste = false;  // a paste of its own
         pastedCarriageReturn = false;
         KeyStroke marker;
         marker.name = pasting ? KeyName::PasteStart : KeyName::PasteEnd;
@@ -387,9 +388,29 @@ void KeyDecoder::putBack(const std::string& key, bool pasted) {
 }
 
 void KeyDecoder::putBack(const DecodedKey& key) {
-    if (key.text.empty() || keys.size() >= maxKeys) return;
+    if (key.text.empty() || !admittedToPrompt(key.pasted)) return;
     keys.push_back(key);
     if (!key.pasted) ++typedKeys;
+}
+
+static_assert(refusedKeyScanCode == 255, "pasteRefusedKey is the refused key");
+
+// Whether a key finds room in the prompt's queue. A typed key finds it while
+// the queue is not full, which a paste never fills; a pasted key while the
+// paste leaves typed keys their room, else the paste is refused.
+bool KeyDecoder::admittedToPrompt(bool pastedKey) {
+    if (!pastedKey) {
+        refusingPaste = false;
+        return keys.size() < maxKeys;
+    }
+    if (refusingPaste) return false;
+    if (keys.size() - typedKeys < maxKeys - typedKeysReserved && keys.size() < maxKeys) return true;
+    while (!keys.empty() && keys.back().pasted) keys.pop_back();
+    KeyStroke refused;
+    refused.name = KeyName::Bytes;
+    keys.push_back({pasteRefusedKey, refused, true});
+    refusingPaste = true;
+    return false;
 }
 
 // A pasted block is text: its characters, Tabs and line ends are kept, and
@@ -397,7 +418,7 @@ void KeyDecoder::putBack(const DecodedKey& key) {
 void KeyDecoder::pushKey(std::string text, const KeyStroke& stroke) {
     std::deque<DecodedKey>& queue = diverted ? *diverted : keys;
     if (!diverted && text.empty()) return;  // the prompt has no code for it
-    if (queue.size() >= maxKeys) {
+    if (diverted && queue.size() >= maxKeys) {
         // A paste too big to wait whole ends at its last whole line: the
         // line it was in the middle of is taken back, and the rest is dropped,
         // so that no line runs cut short.
@@ -414,6 +435,7 @@ void KeyDecoder::pushKey(std::string text, const KeyStroke& stroke) {
         unsigned char code = static_cast<unsigned char>(text[0]);
         if (!refused && code < 32 && code != 9 && code != 13) return;
     }
+    if (!diverted && !admittedToPrompt(pasting)) return;
     queue.push_back({std::move(text), stroke, pasting});
     if (!diverted && !pasting) ++typedKeys;
 }
@@ -524,7 +546,7 @@ void KeyDecoder::clear() {
     keys.clear();
     typedKeys = 0;
     reset();
-    pasting = droppingPaste = pastedCarriageReturn = false;
+    pasting = droppingPaste = pastedCarriageReturn = refusingPaste = false;
     utf8 = Utf8Decoder();
     utf8Bytes.clear();
 }

@@ -32,6 +32,13 @@ public:
     static constexpr int sequenceTimeoutMs = 25;
     // Keys beyond this many waiting are dropped, so a key storm cannot grow memory.
     static constexpr std::size_t maxKeys = 65536;  // a pasted script of some thousand lines
+    // Of them, pasted keys take all but this many: typed keys always find room
+    // behind a paste. A paste that does not fit is refused whole: its keys
+    // leave the queue, the rest of it is dropped as it comes, and one refused
+    // key (pasteRefusedKey) takes its place.
+    static constexpr std::size_t typedKeysReserved = 1024;
+    // The refused key with no bytes after it: a paste refused whole.
+    static inline const std::string pasteRefusedKey = std::string("\0\xff", 2);  // scan code 255
     // The longest escape sequence kept; longer ones are skipped to their end.
     static constexpr std::size_t maxSequenceLength = 64;
 
@@ -126,6 +133,7 @@ private:
     void pushReport(const KeyStroke& stroke);
     void reset();
 
+    bool admittedToPrompt(bool pastedKey);
     std::size_t firstVisibleKey() const;  // index of the key takeKey would take
     void pushKey(std::string text, const KeyStroke& stroke);
 
@@ -144,6 +152,9 @@ private:
     // Bracketed paste: between ESC [ 200 ~ and ESC [ 201 ~ keys are text.
     bool pasting = false;
     bool droppingPaste = false;
+    // A paste was refused and nothing typed has come since: pasted keys are
+    // the rest of it (given back after a command too) and go nowhere.
+    bool refusingPaste = false;
     bool pastedCarriageReturn = false;  // CR LF in a paste is one line end
     long long lastFeedMs = 0;
     bool recorded = false;  // inside feedRecorded

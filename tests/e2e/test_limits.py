@@ -102,6 +102,19 @@ class LimitsTest(ZerakTestCase):
         s.wait_for_prompt()
         self.assertEqual(descriptors(pid), at_start)
 
+    # A paste at the prompt larger than the key queue is refused whole (one
+    # beep, nothing more of it runs); the keys typed after it are not lost.
+    def test_keys_typed_after_a_paste_too_big_for_the_queue_are_kept(self):
+        s = self.session()
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        lines = b"".join(b"true %05d\r" % number for number in range(10000))
+        s.paste(b"\x1b[200~" + lines + b"\x1b[201~")
+        s.line("touch TYPED")
+        s.wait_for_file("TYPED", timeout=120)
+        s.wait_until_idle(zerak)
+        s.wait_for_prompt()
+
 
 if __name__ == "__main__":
     main()

@@ -308,22 +308,68 @@ TEST(KeyDecoder, QueueIsBounded) {
     EXPECT_EQ(keys.back(), ch('b'));  // the one that found room; c was dropped
 }
 
-// A paste too big to wait whole ends at its last whole line: no line of it
-// is cut short, and what came after it is dropped.
-TEST(KeyDecoder, APasteTooBigEndsAtItsLastWholeLine) {
+// A paste that does not fit the queue is refused whole: its keys leave the
+// queue, one refused key takes its place, the rest of it is dropped (given
+// back after a command too), and keys typed before and after it are kept.
+TEST(KeyDecoder, APasteTooBigIsRefusedWholeAndTypedKeysAreKept) {
+    const std::string line = "/usr/bin/true\r";
+    std::string lines;
+    while (lines.size() < KeyDecoder::maxKeys + 1000) lines += line;
+    const std::string paste = "\x1b[200~" + lines + "\x1b[201~";
+    const std::string refused = KeyDecoder::pasteRefusedKey;
+    auto typed = [](const std::string& text) {
+        Keys keys;
+        for (char c : text) keys.push_back(ch(static_cast<unsigned char>(c)));
+        return keys;
+    };
+    auto join = [](Keys a, const Keys& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;  // one feed each
+        Keys keys;
+    } cases[] = {
+        {"in one read", {"ab" + paste + "true TYPED\r"}, join(join(typed("ab"), {refused}), typed("true TYPED\r"))},
+        {"in many reads", {"\x1b[200~", lines.substr(0, 40000), lines.substr(40000), "\x1b[201~", "x"},
+         join({refused}, typed("x"))},
+        {"a paste that fits", {"\x1b[200~" + line + "\x1b[201~x"}, typed(line + "x")},
+        {"the next paste is taken", {paste, "\x1b[200~" + line + "\x1b[201~"}, join({refused}, typed(line))},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        long long now = 0;
+        for (const std::string& read : c.reads) decoder.feed(read.data(), read.size(), now++);
+        Keys keys = drain(decoder);
+        EXPECT_EQ(keys.size(), c.keys.size()) << c.name;
+        EXPECT_TRUE(keys == c.keys) << c.name;
+    }
+}
+
+// Given back after a command, a paste that does not fit is refused the same
+// way, however many pieces it comes back in; what was typed after it stays.
+TEST(KeyDecoder, APasteGivenBackTooBigIsRefusedWhole) {
     KeyDecoder decoder;
-    std::string line = "/usr/bin/true\r";
-    std::string paste = "\x1b[200~";
-    while (paste.size() < KeyDecoder::maxKeys + 1000) paste += line;
-    paste += "\x1b[201~";
-    decoder.feed(paste.data(), paste.size(), 0);
+    const std::string piece(20000, 'p');
+    for (int i = 0; i < 5; ++i) decoder.feedRecorded(piece.data(), piece.size(), i, true);
+    decoder.feedRecorded("ok\r", 3, 10, false);
     Keys keys = drain(decoder);
-    ASSERT_FALSE(keys.empty());
-    ASSERT_EQ(keys.size() % line.size(), 0u);
-    EXPECT_EQ(keys.back(), ch(13));
-    EXPECT_GT(keys.size(), KeyDecoder::maxKeys - line.size());
-    decoder.feed("x", 1, 100);  // typing after the paste counts again
-    EXPECT_EQ(drain(decoder), Keys{ch('x')});
+    EXPECT_TRUE(keys == (Keys{KeyDecoder::pasteRefusedKey, ch('o'), ch('k'), ch(13)})) << keys.size();
+}
+
+// Typed keys find room behind a paste that fills what pastes may take.
+TEST(KeyDecoder, TypedKeysFindRoomBehindALongPaste) {
+    KeyDecoder decoder;
+    std::string paste = "\x1b[200~" + std::string(KeyDecoder::maxKeys - KeyDecoder::typedKeysReserved - 1, 'p') +
+                        "\x1b[201~";
+    decoder.feed(paste.data(), paste.size(), 0);
+    std::string typed(KeyDecoder::typedKeysReserved, 't');
+    decoder.feed(typed.data(), typed.size(), 1);
+    EXPECT_EQ(decoder.keyCount(), KeyDecoder::maxKeys - 1);
+    Keys keys = drain(decoder);
+    EXPECT_EQ(keys.front(), ch('p'));
+    EXPECT_EQ(keys.back(), ch('t'));
 }
 
 TEST(KeyDecoder, ClearForgetsKeysAndPendingSequence) {
