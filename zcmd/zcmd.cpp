@@ -261,11 +261,14 @@ bool printFolderLine(const char* folder, const char* mark) {
 // the exported variables and the aliases, as the shell's own commands print
 // them for reuse. A name or a variable holds any byte but the null, so the
 // nulls frame them exactly; zerak takes a report only when it is whole. All
-// of it is the shell's built-in commands: the report starts no program.
+// of it is the shell's built-in commands: the report starts no program. Each
+// is named as "\command", so that no alias or function the line made of the
+// same name (alias pwd='pwd -P') reports instead.
 void addReportCommand(TextBuilder& script) {
-    script.add("{ pwd; printf \"\\0%s\\0");
+    script.add("{ \\command pwd; \\command printf \"\\0%s\\0");
     script.add(protocol::stateMark);
-    script.add("\\0\" \"$OLDPWD\"; umask; printf \"\\0\"; export -p; printf \"\\0\"; alias; printf \"\\0\"; }");
+    script.add("\\0\" \"$OLDPWD\"; \\command umask; \\command printf \"\\0\"; \\command export -p; "
+               "\\command printf \"\\0\"; \\command alias; \\command printf \"\\0\"; }");
 }
 
 // A shell started in a folder that has been removed warns that it cannot

@@ -133,6 +133,19 @@ class CarryOverTest(ZerakTestCase):
         self.assertEqual(self.output(s, "ls > out"), b"aliased\n")
         self.run_line(s, "unalias ls")
         self.assertEqual(self.output(s, "ls file > out"), b"file\n")
+        # Aliases named as the commands of the report change nothing of it.
+        self.run_line(s, "alias pwd='echo no' umask='echo no' printf='echo no'")
+        self.run_line(s, "export Z=1")
+        self.assertEqual(self.output(s, "echo $Z > out"), b"1\n")
+
+    # A variable with a name no shell can hold (bash's exported functions)
+    # still reaches the commands that run without a shell, line after line.
+    def test_variables_no_shell_can_hold_stay_as_zerak_has_them(self):
+        s = self.session(env={"BASH_FUNC_f%%": "() {  echo in-f\n}"})
+        s.wait_for_prompt()
+        self.run_line(s, "export A=1")
+        self.run_line(s, "printenv BASH_FUNC_f%%")
+        self.assertIn("() {  echo in-f", rows_of(s.screen()), s.screen().dump())
 
     def test_a_line_ended_by_ctrl_c_hands_back_its_environment(self):
         s = self.session()

@@ -32,9 +32,10 @@ void prepareNextCommandTerminal();
 void retireCommandTerminal(const CommandTerminal& terminal);
 
 // ---- Starting (command_start.cpp) ----------------------------------------------
-// The interpreter's environment: the session's, the variables of one run
-// from zerak's own (all of zerak's until a line has handed the state back);
-// startColumn: where the command's output starts on its row.
+// The interpreter's environment: the session's, the variables of one run and
+// those no shell can hold from zerak's own (all of zerak's until a line has
+// handed the state back); startColumn: where the command's output starts on
+// its row.
 std::vector<std::string> commandEnvironment(const InterpreterSession& session, int startColumn);
 // Whether NAME=value names a variable of one run (zcmd/protocol.h).
 bool isOneRunVariable(const char* variable);

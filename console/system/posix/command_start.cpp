@@ -140,6 +140,22 @@ constexpr const char* setForEachRun[] = {
 
 }  // namespace
 
+namespace {
+
+// Whether NAME=value has a name the shell can hold: no line can have changed
+// a variable of another name (bash's exported functions, BASH_FUNC_f%%), and
+// the shell leaves it out of what it hands back.
+bool hasShellName(const char* variable) {
+    const char* c = variable;
+    if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || *c == '_')) return false;
+    for (++c; *c != '=' && *c != '\0'; ++c)
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_'))
+            return false;
+    return *c == '=';
+}
+
+}  // namespace
+
 bool isOneRunVariable(const char* variable) {
     for (const char* name : protocol::oneRunVariables)
         if (isVariable(variable, name)) return true;
@@ -149,7 +165,7 @@ bool isOneRunVariable(const char* variable) {
 std::vector<std::string> commandEnvironment(const InterpreterSession& session, int startColumn) {
     std::vector<const char*> given;
     for (char** entry = environ; *entry; ++entry)
-        if (!session.environmentKnown || isOneRunVariable(*entry)) given.push_back(*entry);
+        if (!session.environmentKnown || isOneRunVariable(*entry) || !hasShellName(*entry)) given.push_back(*entry);
     if (session.environmentKnown)
         for (const std::string& variable : session.environment) given.push_back(variable.c_str());
     std::vector<std::string> variables;
