@@ -801,6 +801,12 @@ class RawTerminal:
     def send(self, data):
         os.write(self.fd, data)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
     def close(self):
         import signal
         try:

@@ -8,7 +8,7 @@ import glob
 import os
 import time
 
-from harness import BIN_DIR, PROMPT, ZerakTestCase, main
+from harness import BIN_DIR, PROMPT, ZerakTestCase, eventually, main
 
 SHOWN = "%m-%d-%Y %H:%M:%S"
 HALF_SECOND = datetime.timedelta(seconds=0.5)
@@ -69,11 +69,11 @@ class ClockTest(ZerakTestCase):
             s.wait_for_prompt()
             zeraks.append(s.program_pid())
             s.type("a")  # the clock runs while the first line of an entry is typed
-        deadline = time.time() + 60
         pending = list(runs)
         first = {}
-        while pending:
-            self.assertLess(time.time(), deadline, "the clocks did not pass %s" % [r[0] for r in pending])
+
+        def read_the_clocks():
+            """Reads each clock short of its change once; True when all have passed it."""
             for run in list(pending):
                 change, at, start, started, s, seen = run
                 asked = time.time()
@@ -100,7 +100,8 @@ class ClockTest(ZerakTestCase):
                 seen.append(shown)
                 if shown >= at + datetime.timedelta(seconds=1):
                     pending.remove(run)
-            time.sleep(0.05)
+            return not pending
+        eventually(read_the_clocks, lambda: "the clocks to pass %s" % [r[0] for r in pending], 60, every=0.05)
         for change, at, start, started, s, seen in runs:
             with self.subTest(change=change):
                 # Shown live on both sides of the change, not only after it.

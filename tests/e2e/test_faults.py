@@ -9,8 +9,9 @@ import signal
 import time
 
 from harness import (ABORTED, BIN_DIR, BLACK_ON_GREY, DATE_AND_TIME, PATIENCE, PROMPT, STATUS, Session,
-                     ZerakTestCase, hold, main, make_temporary_folder, process_alive, process_descendants,
-                     process_state, remove_temporary_folder, wait_for_no_command)
+                     ZerakTestCase, eventually, hold, main, make_temporary_folder, process_alive,
+                     process_descendants, process_state, remove_temporary_folder, wait_for_no_command,
+                     wait_for_process)
 # The clock alone: the key reader keeps it current on row 24 also when that
 # row holds no status line (after an abandoned entry).
 CLOCK = re.compile(r"^%s( \u2551 .*| {61})$" % DATE_AND_TIME)
@@ -70,14 +71,11 @@ class FaultTest(ZerakTestCase):
         s.type(line)
         s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + line), what="the typed line")
         s.keys("Enter")
-        deadline = time.time() + timeout
-        while True:
+
+        def empty_prompt():
             screen = s.screen()
-            if screen.text(25) == PROMPT.ljust(80) and s.cursor()[:2] == (25, 5):
-                return screen
-            if time.time() > deadline:
-                raise AssertionError("no prompt after %r; screen:\n%s" % (line, screen.dump()))
-            time.sleep(0.02)
+            return screen if screen.text(25) == PROMPT.ljust(80) and s.cursor()[:2] == (25, 5) else None
+        return s.eventually(empty_prompt, "the prompt after %r" % line, timeout)
 
     def assertPromptBar(self, screen):
         self.assertTrue(STATUS.match(screen.text(24)), screen.dump())
@@ -466,24 +464,15 @@ class FaultTest(ZerakTestCase):
 
 def wait_for_sleep(zerak, timeout=PATIENCE):
     """(pid, name) of zerak's command down to its sleep, once the sleep runs."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        processes = process_descendants(zerak)
-        if any(name == "sleep" for _, name in processes):
-            return processes
-        time.sleep(0.02)
-    raise AssertionError("no sleep below zerak")
+    return wait_for_process(zerak, "sleep", timeout)
 
 
 def wait_for_stop(zerak, timeout=PATIENCE):
     """(pid, name) of zerak's command, once a process of it has stopped."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
+    def stopped():
         processes = process_descendants(zerak)
-        if any(process_state(pid) == "T" for pid, _ in processes):
-            return processes
-        time.sleep(0.02)
-    raise AssertionError("nothing stopped below zerak")
+        return processes if any(process_state(pid) == "T" for pid, _ in processes) else None
+    return eventually(stopped, "a stopped process below zerak", timeout)
 
 
 def end_processes(pids):
@@ -495,12 +484,11 @@ def end_processes(pids):
 
 def left_behind(pids, timeout=PATIENCE):
     """The pids still alive after a grace time (orphans are reaped by init)."""
-    deadline = time.time() + timeout
-    while True:
-        alive = [pid for pid in pids if process_alive(pid)]
-        if not alive or time.time() > deadline:
-            return alive
-        time.sleep(0.05)
+    try:
+        eventually(lambda: not any(process_alive(pid) for pid in pids), "their end", timeout, every=0.05)
+    except AssertionError:
+        pass
+    return [pid for pid in pids if process_alive(pid)]
 
 
 # ---- The storm --------------------------------------------------------------------

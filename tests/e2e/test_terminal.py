@@ -6,11 +6,10 @@ sends are read on a pseudo-terminal of the test's own; the screen in tmux."""
 
 import os
 import re
-import select
 import signal
 import time
 
-from harness import (BLACK_ON_GREY, PATIENCE, PROMPT, RawTerminal, Session, ZerakTestCase, main,
+from harness import (BLACK_ON_GREY, PATIENCE, PROMPT, RawTerminal, Session, ZerakTestCase, eventually, main,
                      process_descendants, process_state)
 
 PROMPT_BYTES = PROMPT.encode()
@@ -20,68 +19,15 @@ SHAPE_SEQUENCE = re.compile(rb"\x1b\[\d q|\x1b\[\?\d+c")
 
 
 class Pty(RawTerminal):
-    """zerak on a pseudo-terminal of the test's own, every byte it sends kept."""
-
-    def pump(self, timeout):
-        """Reads what zerak sent within timeout; False once it has gone."""
-        ready, _, _ = select.select([self.fd], [], [], timeout)
-        if not ready:
-            return True
-        try:
-            chunk = os.read(self.fd, 65536)
-        except OSError:
-            return False
-        self.output += chunk
-        return bool(chunk)
-
-    def write_all(self, data, timeout=60.0):
-        """Writes data however slowly zerak takes it, reading all the while, so
-        that neither side waits for the other."""
-        deadline = time.time() + timeout
-        while data:
-            if time.time() > deadline:
-                raise AssertionError("zerak took no more keys; %d bytes left" % len(data))
-            readable, writable, _ = select.select([self.fd], [self.fd], [], 0.5)
-            if readable:
-                self.pump(0)
-            if writable:
-                data = data[os.write(self.fd, data[:1024]):]
-
-    def wait_for(self, needle, since=0, timeout=PATIENCE):
-        """Reads until needle (bytes or a compiled pattern) is in the output
-        after offset since; where it ends."""
-        deadline = time.time() + timeout
-        while True:
-            found = needle.search(self.output, since) if hasattr(needle, "search") else None
-            if found:
-                return found.end()
-            if not hasattr(needle, "search") and needle in self.output[since:]:
-                return self.output.index(needle, since) + len(needle)
-            left = deadline - time.time()
-            if left <= 0:
-                raise AssertionError("%r not seen; got %r" % (needle, self.output[since:][-600:]))
-            if not self.pump(min(left, 0.5)):
-                raise AssertionError("zerak ended before %r; got %r" % (needle, self.output[since:][-600:]))
-
-    def wait_for_bells(self, count, since, timeout=PATIENCE):
-        deadline = time.time() + timeout
-        while self.bells(since) < count:
-            if time.time() > deadline:
-                raise AssertionError("%d bells of %d" % (self.bells(since), count))
-            self.pump(0.2)
+    """zerak on a pseudo-terminal of the test's own, its bells counted."""
 
     def bells(self, since=0):
         # zerak shows code 7 as a glyph; the only BEL it sends is the bell.
         return self.output[since:].count(b"\a")
 
-    def exit_status(self, timeout=PATIENCE):
-        """Reads to the end; the exit status."""
-        deadline = time.time() + timeout
-        while self.pump(0.2):
-            if time.time() > deadline:
-                raise AssertionError("zerak did not end; got %r" % self.output[-600:])
-        _, status = os.waitpid(self.pid, 0)
-        return os.waitstatus_to_exitcode(status)
+    def wait_for_bells(self, count, since, timeout=PATIENCE):
+        eventually(lambda: self.bells(since) >= count, lambda: "%d bells; %d came" % (count, self.bells(since)),
+                   timeout, pause=self.pump)
 
 
 def unclocked(text):
@@ -95,15 +41,15 @@ def unclocked_rows(screen):
 def settled(session, predicate, what, timeout=PATIENCE):
     """The screen once predicate holds and it no longer changes (the clock
     aside): what a signal arriving now would leave behind."""
-    deadline = time.time() + timeout
-    while True:
-        first = session.wait_for(predicate, timeout=max(deadline - time.time(), 0.1), what=what)
-        time.sleep(0.3)
-        second = session.screen()
-        if predicate(second) and unclocked_rows(second) == unclocked_rows(first):
-            return second
-        if time.time() > deadline:
-            raise AssertionError("the screen kept changing: %s\n%s" % (what, second.dump()))
+    last = [None]
+
+    def steady():
+        screen = session.screen()
+        rows = unclocked_rows(screen) if predicate(screen) else None
+        same = rows is not None and rows == last[0]
+        last[0] = rows
+        return screen if same else None
+    return session.eventually(steady, what + ", no longer changing", timeout, every=0.3)
 
 
 class TerminalTest(ZerakTestCase):
@@ -280,8 +226,7 @@ class TerminalTest(ZerakTestCase):
         ]
         for term, extra, forms in cases:
             with self.subTest(term=term, environment=extra):
-                t = Pty(env=dict(extra, TERM=term))
-                try:
+                with Pty(env=dict(extra, TERM=term)) as t:
                     start = t.wait_for(PROMPT_BYTES)
                     if forms:
                         overwrite, insert, own = forms
@@ -300,8 +245,6 @@ class TerminalTest(ZerakTestCase):
                         self.assertIn(own, t.output[leaving:])  # the terminal's own shape given back
                     else:
                         self.assertIsNone(SHAPE_SEQUENCE.search(t.output), t.output[start - 200:start + 200])
-                finally:
-                    t.close()
 
     def test_a_terminal_without_cursor_addressing_is_refused_with_a_message(self):
         t = self.pty(env={"TERM": "dumb"})
