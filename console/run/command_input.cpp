@@ -227,7 +227,7 @@ void giveBackUnusedKeys(CommandRun& run) {
         bool recent = monotonicMilliseconds() - run.lastKeysWrittenMs < 50;
         std::string unread;
         if (takeUnreadInput(recent, unread))
-            decodeReadBack(keyDecoder(), unread, run.written, modes.endOfFile, monotonicMilliseconds());
+            decodeReadBack(keyDecoder(), unread, run.written, modes);
     }
     std::deque<InputPiece> givenUnwritten;
     while (!run.keysToSend.empty() && run.keysToSend.front().wholeKeys) {

@@ -98,8 +98,11 @@ void giveBackUnusedKeys(CommandRun& run);
 // ---- Reading back (read_back.cpp) ------------------------------------------------
 // What the command left unread (the end of what was written to it) decoded
 // as the keys it was, each as of when it was typed; the emulator's replies
-// among it are dropped. endOfFile is the byte that comes back as a zero.
+// among it are dropped. Only what zerak wrote can come back: a byte that is
+// not the unread end of what was written, as the line discipline's editing
+// (modes) left it, was put there by someone else (a command pushing input
+// into its own terminal) and is dropped.
 void decodeReadBack(KeyDecoder& decoder, const std::string& readBack, const InputRecord& written,
-                    unsigned char endOfFile, long long nowMs);
+                    const CommandModes& modes);
 // Decodes pieces that were never written (held up behind held keys).
 void decodeUnsentPieces(KeyDecoder& decoder, const std::deque<InputPiece>& pieces);

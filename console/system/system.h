@@ -125,6 +125,9 @@ struct CommandModes {
     bool flowControl = false;   // stop and start halt and resume its output
     unsigned char interrupt = 3, quit = 28, suspend = 26, stop = 19, start = 17;
     unsigned char endOfFile = 4;  // kept in the queue as a zero byte once made non-canonical
+    // The line editing keys, as far as they act (0: not at all): what they
+    // take from a line that waits unread.
+    unsigned char eraseKey = 0x7f, killKey = 21, wordEraseKey = 23, literalNextKey = 22;
     unsigned char erase = 0x7f;   // what it takes for Backspace (DEL when it has none)
 };
 // False when they cannot be read.

@@ -6,7 +6,7 @@ import os
 import signal
 import time
 
-from harness import (PATIENCE, PROMPT, RawTerminal, ZerakTestCase, main, remove_temporary_folder,
+from harness import (PATIENCE, PROMPT, RawTerminal, ZerakTestCase, hold, main, remove_temporary_folder,
                      wait_for_no_command)
 
 # Every signal whose default ends a program, but those of a crash (tested
@@ -110,6 +110,37 @@ class SafetyTest(ZerakTestCase):
                 s.wait_for_prompt()
                 self.assertTrue(os.path.exists(os.path.join(s.cwd, "victim")))
                 s.close()
+
+    # A command that pushes input into its own terminal (TIOCSTI) while keys
+    # are typed during it: what it pushed never runs at the prompt, what was
+    # typed comes back.
+    def test_input_a_command_pushes_into_its_terminal_never_runs(self):
+        s = self.session()
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        s.write_file("inject.py", "import fcntl, termios\n"
+                     "try:\n"
+                     "    for c in b'Xtouch PWNED\\r':\n"
+                     "        fcntl.ioctl(0, termios.TIOCSTI, bytes([c]))\n"
+                     "    open('pushed', 'w').close()\n"
+                     "except OSError:\n"
+                     "    open('refused', 'w').close()\n")
+        s.line("python3 inject.py; " + hold("go"))
+        s.wait_until_held("go")
+        if os.path.exists(os.path.join(s.cwd, "refused")):
+            self.skipTest("this system refuses TIOCSTI")
+        s.wait_for_file("pushed")
+        # Typed while the command runs and reads nothing; the first key comes
+        # back and is the key taken after the line, the rest is a line.
+        s.type("xecho TYPED")
+        s.wait_until_idle(zerak)
+        s.release("go")
+        s.wait_for(lambda sc: sc.text(25).startswith(PROMPT + "echo TYPED "), what="the typed keys back")
+        s.keys("Enter")
+        s.wait_for_text("TYPED", row=23)
+        wait_for_no_command(zerak)
+        s.wait_for_prompt()
+        self.assertFalse(os.path.exists(os.path.join(s.cwd, "PWNED")))
 
 
 if __name__ == "__main__":

@@ -103,6 +103,11 @@ bool readCommandModes(CommandModes& modes) {
     modes.start = terminal.c_cc[VSTART];
     modes.endOfFile = terminal.c_cc[VEOF];
     modes.erase = terminal.c_cc[VERASE] == _POSIX_VDISABLE ? 0x7f : terminal.c_cc[VERASE];
+    bool editing = modes.linesAtATime, extended = editing && (terminal.c_lflag & IEXTEN) != 0;
+    modes.eraseKey = editing ? terminal.c_cc[VERASE] : 0;
+    modes.killKey = editing ? terminal.c_cc[VKILL] : 0;
+    modes.wordEraseKey = extended ? terminal.c_cc[VWERASE] : 0;
+    modes.literalNextKey = extended ? terminal.c_cc[VLNEXT] : 0;
     return true;
 }
 
