@@ -34,11 +34,17 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) {
         takeHandedBack(readReport(file));
-        variables += commandEnvironment(interpreterSession()).size();
+        variables += commandEnvironment(interpreterSession(), 1).size();
     }
     auto end = std::chrono::steady_clock::now();
+    // What making the environment cost before any state was handed back.
+    InterpreterSession zeraksOwn;
+    for (int round = 0; round < rounds; ++round) variables += commandEnvironment(zeraksOwn, 1).size() > 0 ? 0 : 1;
+    auto ownEnd = std::chrono::steady_clock::now();
     double microseconds = std::chrono::duration<double, std::micro>(end - start).count() / rounds;
-    std::printf("zerak's side: %.1f us a line (%zu bytes of report, %zu variables to each run)\n", microseconds,
-                report.size(), variables / rounds);
+    double ownMicroseconds = std::chrono::duration<double, std::micro>(ownEnd - end).count() / rounds;
+    std::printf("zerak's side: %.1f us a line (%zu bytes of report, %zu variables to each run), of which %.1f us "
+                "make the environment as zerak did before any hand-back\n",
+                microseconds, report.size(), variables / rounds, ownMicroseconds);
     return 0;
 }
