@@ -53,6 +53,8 @@ for library in $needed; do
     grep -qxF "$owner" <<<"$depended" || fail "Depends does not name $owner, which holds $library"
 done
 [ "$(dpkg-deb --field "$package" Package)" = zerak ] || fail "the package is not named zerak"
+long=$(dpkg-deb --field "$package" Description | awk 'length > 80')
+[ -z "$long" ] || fail "Description lines wider than 80 columns:"$'\n'"$long"
 [ "$(dpkg-deb --field "$package" Architecture)" = "$(dpkg --print-architecture)" ] || fail "wrong architecture"
 
 # The programs as packed (stripped) still show their hardening.
