@@ -21,6 +21,8 @@ constexpr char helpText[] =
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
     "\n"
+    "Under zerak, the folder, the exported variables, the file mode mask and the\n"
+    "aliases a line ends with are handed back for the next line.\n"
     "The manual is zcmd(1).\n";
 
 constexpr char versionText[] =

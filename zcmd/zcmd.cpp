@@ -335,8 +335,12 @@ bool mayStartBackgroundJob(const char* line) {
     static char self[pathLimit];
     bool leaveForeground =
         mayStartBackgroundJob(line) && sys::leadsSession() && sys::ownPath(self, sizeof self) > 0;
-    script.add("cd() { if [ \"$#\" -eq 0 ]; then pwd; else command cd \"$@\"; fi; }\n"
-               "__zerak_line=$1\nshift\n");
+    script.add("cd() { if [ \"$#\" -eq 0 ]; then pwd; else command cd \"$@\"; fi; }\n");
+    // "source" as bash has it, where the shell has only "." (dash): a venv's
+    // activate is sourced either way. The file sees the arguments after it.
+    script.add("command -v source >/dev/null || "
+               "source() { __zerak_source=$1; shift; . \"$__zerak_source\"; }\n");
+    script.add("__zerak_line=$1\nshift\n");
     if (leaveForeground) script.add("__zerak_self=$1\nshift\n");
     // The aliases of the lines before, made before this line is read (alias
     // expansion happens as a line is read), and not passed on to its commands.

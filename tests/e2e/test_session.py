@@ -5,9 +5,9 @@ lines holding "!" run with or without a BANGRUN; "exit" says what leaves."""
 
 import os
 import stat
-import time
 
-from harness import ZerakTestCase, main, make_temporary_folder, remove_temporary_folder
+from harness import (ZerakTestCase, eventually, main, make_temporary_folder, process_descendants,
+                     remove_temporary_folder)
 
 
 def rows_of(screen):
@@ -85,7 +85,7 @@ class CarryOverTest(ZerakTestCase):
             f.write("#!/bin/sh\necho in-venv\n")
         os.chmod(program, 0o755)
         s.wait_for_prompt()
-        self.run_line(s, ". venv/bin/activate")
+        self.run_line(s, "source venv/bin/activate")
         self.assertEqual(self.output(s, "echo $VIRTUAL_ENV > out"), (venv + "\n").encode())
         # Plain words run without a shell, from the carried PATH.
         self.run_line(s, "whereami")
@@ -150,8 +150,9 @@ class CarryOverTest(ZerakTestCase):
     def test_a_line_ended_by_ctrl_c_hands_back_its_environment(self):
         s = self.session()
         s.wait_for_prompt()
+        zerak = s.program_pid()
         s.line("export K=kept; sleep 60")
-        time.sleep(0.3)
+        eventually(lambda: any(name == "sleep" for _, name in process_descendants(zerak)), "the sleep")
         s.keys("C-c")
         s.wait_for_prompt(timeout=20)
         self.assertEqual(self.output(s, "echo $K > out"), b"kept\n")

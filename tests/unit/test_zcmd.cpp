@@ -207,6 +207,9 @@ const Case cases[] = {
      "zcmd: each line runs in a shell of its own; /X leaves Zerak\n", "", true},
     {"ExitWithStatusRuns", {"/C", "exit 4"}, "{real}", "9", nullptr, "", 4, "", "{real}\n\\0\\0", true},
     {"ExitOutsideZerakRuns", {"/C", "exit"}, "{real}", nullptr, nullptr, "", 0, "", "", true},
+    // "source" where the shell has only ".": the file runs in the line's shell, with its arguments.
+    {"SourceRunsInTheLinesShell", {"/C", "echo 'X=$#:$1' > {base}/s; source {base}/s a; echo $X"}, "{real}", nullptr,
+     nullptr, "", 0, "1:a\n", "", true},
     {"InteractiveShell", {}, "{real}", "9", "/bin/sh", "echo hi; pwd; exit 4", 4, "hi\n{real}\n", "", false},
     {"InteractiveDefaultShell", {}, "{real}", nullptr, "", "exit 6", 6, "", "", false},
 };
