@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <string>
 
-// A text: CP437 bytes, one byte per character, positions counted from 1.
-using Text = std::string;
+#include "console/text.h"
 
-// One key: the character code (1-255), or 255 + the scan code for a key that
-// gives no character (F3 is 316, Up 327).
-using KeyCode = std::int16_t;
+// One key: the character's code (1-255 for a CP437 character, its TextCode
+// from firstCodeBeyondCp437 on for any other), or 255 + the scan code for a
+// key that gives no character (F3 is 316, Up 327).
+using KeyCode = std::int32_t;
 
 // The size of the console: the host terminal's, or the size pinned with
 // --screen; set by the console when it opens and when the terminal is
@@ -133,6 +133,9 @@ Text rightPart(const Text& text, int n);
 Text midPart(const Text& text, int start);
 Text midPart(const Text& text, int start, int n);
 int textLength(const Text& text);
+// The code of the first character: 0-255, or beyond CP437 (see TextCode).
 int charCode(const Text& text);
+// code: 0-255 or a code beyond CP437; any other is Error 5.
 Text charFromCode(int code);
+bool isTextCode(long code);
 Text spaces(int n);

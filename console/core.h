@@ -9,6 +9,11 @@
 #include "console/system/system.h"
 
 KeyDecoder& keyDecoder();
+// A key as the decoder gives it, as the text pollKey returns: one character
+// (a character beyond CP437 is the decoder's refused key with its UTF-8), or
+// "\0" and a scan code; and the way back, for keys queued by tests.
+Text keyTextOf(const std::string& decoded);
+std::string decodedKeyOf(const Text& key);
 // Makes the frame for what the model changed and sends it to the terminal.
 void renderToTerminal();
 // The cell attribute and pending wrap a freshly opened console starts with;

@@ -56,27 +56,16 @@ bool splitHistoryLines(const std::string& bytes, bool fromMiddle, std::vector<st
 }
 
 bool textOfHistoryLine(const std::string& line, Text& text) {
-    text.clear();
-    Utf8Decoder decoder;
-    bool inCharacter = false;
-    for (unsigned char byte : line) {
-        if (inCharacter) {
-            if (decoder.next(byte) == Utf8Decoder::Step::More) continue;
-            inCharacter = false;
-            int code = unicodeToCp437(decoder.value);
-            if (code < 0) return false;
-            text += charFromCode(code);
-        } else if (byte >= 0x80 && decoder.start(byte)) {
-            inCharacter = true;
-        } else {
-            text += charFromCode(byte);
-        }
-    }
-    return true;
+    // Every character has its code in a text, so every checked line comes back.
+    return textFromUtf8(line, text);
 }
 
-std::string historyLineOf(const Text& text) { return cp437TextToUtf8(text, true) + "\n"; }
+std::string historyLineOf(const Text& text) { return textToUtf8(text) + "\n"; }
 
 Text historyProblem(const std::string& path, const std::string& why) {
-    return "History file " + path + ": " + why + "; going on without it.";
+    std::string message = "History file " + path + ": " + why + "; going on without it.";
+    Text text;
+    // A path that is no UTF-8 is shown byte for byte.
+    if (!textFromUtf8(message, text)) text = Text(message);
+    return text;
 }

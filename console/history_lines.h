@@ -14,8 +14,8 @@
 // dropped. False when the bytes are not such text (a NUL, a control
 // character other than Tab, broken UTF-8): badLine then says which line.
 bool splitHistoryLines(const std::string& bytes, bool fromMiddle, std::vector<std::string>& lines, int& badLine);
-// A line of the file (checked text) as a text: false for a line that a text
-// cannot hold, which is left out rather than recalled other than it ran.
+// A line of the file (checked text) as a text, every character as it ran:
+// false only for bytes that are no UTF-8.
 bool textOfHistoryLine(const std::string& line, Text& text);
 // A text as a line of the file, with its end.
 std::string historyLineOf(const Text& text);

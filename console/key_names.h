@@ -82,10 +82,12 @@ constexpr KeyCode keyCtrlLeft = ctrlKey(rowLeft);
 constexpr KeyCode keyCtrlRight = ctrlKey(rowRight);
 constexpr KeyCode keyAltBackspace = extendedKeyCode(altBackspaceScanCode);
 
-// A key whose character the PC screen cannot hold (outside code page 437, or
-// bytes that are no UTF-8 at all). It takes the keyboard's overrun code,
-// which no key makes; the key text carries the bytes typed after it, so that
-// a command given the key gets them as they came.
+// A key that is no CP437 character: a character beyond the code page, or
+// bytes that are no UTF-8 at all. It takes the keyboard's overrun code,
+// which no key makes; the decoder's key text carries the bytes typed after
+// it, so that a command given the key gets them as they came, and pollKey
+// makes the character of them. keyUnholdable is what is left for the
+// editor: bytes that are no UTF-8, refused with the beep.
 constexpr int refusedKeyScanCode = 255;
 constexpr KeyCode keyUnholdable = extendedKeyCode(refusedKeyScanCode);
 

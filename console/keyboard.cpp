@@ -4,6 +4,8 @@
 #include "console/console.h"
 
 #include "console/core.h"
+#include "console/keys/cp437.h"
+#include "console/keys/pc_keys.h"
 #include "console/model/renderer.h"
 #include "console/system/system.h"
 
@@ -35,10 +37,30 @@ Text pollKey() {
     renderUnlessKeysWait(keyIsRead());
     if (!keyIsThere()) return Text();
     lastKeyPasted = keyDecoder().peekIsPasted();
-    Text key = takeKey();
-    // A refused key's typed bytes are for a command, not for the editor.
-    if (key.size() > 2) key.resize(2);
-    return key;
+    return keyTextOf(takeKey());
+}
+
+Text keyTextOf(const std::string& decoded) {
+    if (decoded.size() <= 2 || static_cast<unsigned char>(decoded[1]) != refusedKeyScanCode)
+        return Text(decoded);
+    // The decoder's refused key carries the bytes typed: one whole character
+    // beyond CP437 is that character (a C1 control is no character to type);
+    // anything else is no UTF-8 and stays refused.
+    Text character;
+    if (decoded[0] == '\0' && textFromUtf8(decoded.substr(2), character) && character.size() == 1 &&
+        character[0] >= firstCodeBeyondCp437 && !isC1Control(unicodeOf(character[0])))
+        return character;
+    return Text(decoded.data(), 2);
+}
+
+std::string decodedKeyOf(const Text& key) {
+    if (key.size() == 1 && key[0] >= firstCodeBeyondCp437) {
+        std::string decoded = {'\0', static_cast<char>(refusedKeyScanCode)};
+        return decoded + textToUtf8(key);
+    }
+    std::string decoded;
+    for (TextCode code : key) decoded += static_cast<char>(code);
+    return decoded;
 }
 
 bool lastKeyWasPasted() { return lastKeyPasted; }

@@ -4,7 +4,9 @@
 // operations reaches it as one difference.
 #include "console/console.h"
 
+#include "console/emulation/glyphs.h"
 #include "console/errors.h"
+#include "console/keys/cp437.h"
 #include "console/model/screen.h"
 
 namespace {
@@ -58,6 +60,19 @@ int readScreenAttribute(int row, int column) {
 }
 
 void writeText(const Text& text) {
+    // A character beyond CP437 takes one cell, as in a command's output: its
+    // one-cell stand-in, or "?".
+    for (TextCode code : text) {
+        if (code < 256) continue;
+        Text cells = text;
+        for (TextCode& cell : cells) {
+            if (cell < 256) continue;
+            char32_t character = unicodeOf(cell);
+            cell = static_cast<TextCode>(cellCodeFor(&character, 1));
+        }
+        modelWriteText(cells);
+        return;
+    }
     modelWriteText(text);
 }
 

@@ -1,14 +1,39 @@
-// The text operations on CP437 texts: positions from 1, byte-wise comparison,
-// and the argument checks that end the program with Error 5.
+// The text type and the text operations: positions from 1, comparison code
+// for code, and the argument checks that end the program with Error 5.
 #include "console/console.h"
 
 #include "console/errors.h"
 
+Text::Text(const char* cp437) : Text(cp437, std::char_traits<char>::length(cp437)) {}
+
+Text::Text(const char* cp437, std::size_t length) {
+    resize(length);
+    for (std::size_t i = 0; i < length; ++i) (*this)[i] = static_cast<unsigned char>(cp437[i]);
+}
+
+Text::Text(const std::string& cp437) : Text(cp437.data(), cp437.size()) {}
+
+Text& Text::operator+=(const Text& more) {
+    append(more);
+    return *this;
+}
+
+Text operator+(const Text& first, const Text& second) {
+    Text result = first;
+    result.append(second);
+    return result;
+}
+
+bool operator==(const Text& first, const Text& second) {
+    return static_cast<const std::u32string&>(first) == static_cast<const std::u32string&>(second);
+}
+
+// Only the CP437 letters have capitals here; every other code, a character
+// beyond CP437 included, stays as it is.
 Text upperCase(const Text& text) {
     Text result = text;
-    for (char& c : result) {
-        unsigned char code = static_cast<unsigned char>(c);
-        if (code >= 'a' && code <= 'z') code = static_cast<unsigned char>(code - 32);
+    for (TextCode& code : result) {
+        if (code >= 'a' && code <= 'z') code = code - 32;
         else if (code == 132) code = 142;  // ä
         else if (code == 148) code = 153;  // ö
         else if (code == 129) code = 154;  // ü
@@ -16,7 +41,6 @@ Text upperCase(const Text& text) {
         else if (code == 164) code = 165;  // ñ
         else if (code == 134) code = 143;  // å
         else if (code == 135) code = 128;  // ç
-        c = static_cast<char>(code);
     }
     return result;
 }
@@ -64,15 +88,20 @@ int textLength(const Text& text) { return static_cast<int>(text.size()); }
 
 int charCode(const Text& text) {
     if (text.empty()) failWithError(errorBadArgument, "charCode");
-    return static_cast<unsigned char>(text[0]);
+    return static_cast<int>(text[0]);
+}
+
+bool isTextCode(long code) {
+    return (code >= 0 && code <= 255) || (code >= static_cast<long>(firstCodeBeyondCp437) &&
+                                          code <= static_cast<long>(lastCodeBeyondCp437));
 }
 
 Text charFromCode(int code) {
-    if (code < 0 || code > 255) failWithError(errorBadArgument, "charFromCode");
-    return Text(1, static_cast<char>(code));
+    if (!isTextCode(code)) failWithError(errorBadArgument, "charFromCode");
+    return Text(1, static_cast<TextCode>(code));
 }
 
 Text spaces(int n) {
     if (n < 0) failWithError(errorBadArgument, "spaces");
-    return Text(static_cast<size_t>(n), ' ');
+    return Text(static_cast<size_t>(n), U' ');
 }

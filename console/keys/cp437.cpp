@@ -173,3 +173,40 @@ std::string cp437TextToUtf8(const std::string& text, bool keepControls) {
     }
     return out;
 }
+
+TextCode textCodeOf(char32_t character) {
+    if (character < 128) return character;
+    int code = unicodeToCp437(character);
+    if (code >= 128 && cp437ToUnicode[code] == character) return static_cast<TextCode>(code);
+    return firstCodeBeyondCp437 + character;
+}
+
+char32_t unicodeOf(TextCode code) {
+    if (code < 128) return code;
+    if (code < 256) return cp437ToUnicode[code];
+    return code - firstCodeBeyondCp437;
+}
+
+std::string textToUtf8(const Text& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (TextCode code : text) appendUtf8(out, unicodeOf(code));
+    return out;
+}
+
+bool textFromUtf8(const std::string& bytes, Text& text) {
+    text.clear();
+    Utf8Decoder decoder;
+    for (unsigned char byte : bytes) {
+        if (decoder.remaining > 0) {
+            Utf8Decoder::Step step = decoder.next(byte);
+            if (step == Utf8Decoder::Step::Broken) return false;
+            if (step == Utf8Decoder::Step::Done) text += textCodeOf(decoder.value);
+        } else if (byte < 0x80) {
+            text += static_cast<TextCode>(byte);
+        } else if (!decoder.start(byte)) {
+            return false;
+        }
+    }
+    return decoder.remaining == 0;
+}

@@ -1,5 +1,5 @@
 // The key decoder's state machine: escape sequences torn across reads, Alt as
-// an Esc prefix, device strings skipped, UTF-8 into CP437 (the rest refused),
+// an Esc prefix, device strings skipped, UTF-8 into CP437 (the rest as bytes),
 // the mouse's reports, the timeout of a lone Esc, bracketed paste, keys
 // decoded as of when they were typed, and the queue of keys (the prompt's, or
 // a running command's). What a complete sequence means is key_sequences.cpp's.
@@ -166,10 +166,11 @@ bool KeyDecoder::stepUtf8(unsigned char byte) {
     }
     stage = Stage::Idle;
     utf8Bytes += static_cast<char>(byte);
-    // A character the screen cannot hold is refused, never silently left out.
-    int code = unicodeToCp437(utf8.value);
-    if (code > 0) {
-        pushCharacter(code, utf8.value);
+    // A character that CP437 lacks goes on as its bytes (pollKey makes the
+    // character of them), never as a look-alike that would change the line.
+    TextCode code = textCodeOf(utf8.value);
+    if (code < 256) {
+        pushCharacter(static_cast<int>(code), utf8.value);
     } else {
         KeyStroke character;
         character.name = KeyName::Character;

@@ -1,9 +1,9 @@
 // The key decoder: turns the bytes a POSIX terminal sends into keys, escape
 // sequences, UTF-8, torn reads and bracketed paste included; keys read back
 // later are decoded as of when they were typed. Each key comes as the text
-// that pollKey returns (one CP437 character, or "\0" and a PC scan code; a
-// character outside CP437 is the refused key, "\0" and refusedKeyScanCode,
-// with its bytes after them) and as the key stroke that a command's terminal
+// that pollKey makes its key of (one CP437 character, or "\0" and a PC scan
+// code; a character outside CP437, and bytes that are no UTF-8, are "\0" and
+// refusedKeyScanCode with their bytes after them) and as the key stroke that a command's terminal
 // takes. While a command runs, the keys and the reports (the mouse, focus, a
 // paste's start and end) go to the command's queue instead of the prompt's.
 #pragma once

@@ -258,7 +258,7 @@ void modelWriteText(const Text& text) {
         screen.wrapPending = false;
     }
     for (int i = 0; i < length; ++i) {
-        putCell(screen.row, screen.column, static_cast<std::uint8_t>(text[i]), screen.attribute);
+        putCell(screen.row, screen.column, static_cast<std::uint8_t>(text[i] < 256 ? text[i] : '?'), screen.attribute);
         if (screen.column < screenColumns) {
             ++screen.column;
         } else if (screen.row <= screenRows - 2) {

@@ -32,7 +32,7 @@ void giveHeldKeys(CommandRun& run, bool oneLine) {
     while (keysAreHeld(run)) {
         DecodedKey decoded = keyDecoder().takeDecodedKey();
         InputKind kind = decoded.pasted ? InputKind::Pasted : InputKind::Typed;
-        const Text& key = decoded.text;
+        const std::string& key = decoded.text;
         --run.heldKeysLeft;
         run.heldKeysGiven = true;
         bool escapeBefore = !given.empty() && given.back().bytes.find('\033') != std::string::npos;

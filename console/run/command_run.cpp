@@ -49,7 +49,7 @@ void startRun(CommandRun& run, const std::string& interpreter, const Text& line,
     start.arguments = {interpreter};
     if (!interactive) {
         start.arguments.push_back(zcmd::protocol::lineOption);
-        start.arguments.push_back(cp437TextToUtf8(line, true));
+        start.arguments.push_back(textToUtf8(line));
     }
     start.line = line;
     start.rows = screenRows;

@@ -40,8 +40,9 @@ void restoreTerminal(TerminalExit exit);
 bool keyIsRead();
 // The same, after taking what the terminal has sent, without waiting.
 bool keyIsThere();
-// The oldest key read, as pollKey returns it; empty when there is none.
-Text takeKey();
+// The oldest key read, as the key decoder gives it (pollKey makes the key's
+// text of it); empty when there is none.
+std::string takeKey();
 // Sleeps until a key is there (true) or the timeout has passed or the
 // console's size changed (false); a negative timeout waits for a key or a
 // change of size. Tones sound while it waits.

@@ -1,7 +1,8 @@
 """zerak and the terminal around it, end to end: refused keys and bell storms
-that cost no time, characters outside CP437 refused with a beep, a stop and a
-continue, every way out on a fresh line, and terminals other than xterm
-(cursor shapes by family, no cursor addressing, no colours). The bytes zerak
+that cost no time, characters beyond CP437 taken and bytes that are no UTF-8
+refused with a beep, a stop and a continue, every way out on a fresh line,
+and terminals other than xterm (cursor shapes by family, no cursor
+addressing, no colours). The bytes zerak
 sends are read on a pseudo-terminal of the test's own; the screen in tmux."""
 
 import os
@@ -101,36 +102,39 @@ class TerminalTest(ZerakTestCase):
         # A frame is 16 ms; a million bells once went out one write each.
         self.assertLessEqual(bells, elapsed * 1000 / 16 + 2)
 
-    # ---- Characters outside CP437 ------------------------------------------------------
+    # ---- Characters beyond CP437 -------------------------------------------------------
 
-    def test_characters_outside_cp437_are_refused_with_a_beep_each(self):
-        # o slash and a wide character have no CP437 code: each beeps, neither
-        # goes in, and what runs is what the field shows.
+    def test_characters_beyond_cp437_go_in_and_bytes_that_are_no_utf8_beep(self):
+        # o slash and a wide character have no CP437 code: they go in without
+        # a beep and reach the command as typed; a byte that is no UTF-8
+        # beeps once and goes nowhere.
         t = self.pty()
         start = t.wait_for(b"\x1b[3 q")
-        t.send(b"echo f")
-        for count, character in enumerate(("\u00f8", "\u65e5"), 1):
-            t.send(character.encode())
-            t.wait_for_bells(count, start)
-            time.sleep(0.1)  # the tone, 27 ms from the bell, is over before the next key
-        t.send(b"x$((6*7))\r")
-        t.wait_for(b"fx42", since=start)
+        t.send(b"printf %s f")
+        t.send("\u00f8\u65e5".encode())
+        t.send(b"\xff")
+        t.wait_for_bells(1, start)
+        time.sleep(0.1)  # the tone, 27 ms from the bell, is over before the next key
+        t.send(b"x | od -An -tx1\r")
+        t.wait_for(b"66 c3 b8 e6 97 a5 78", since=start)
         time.sleep(0.1)
         t.pump(0)
-        self.assertEqual(t.bells(start), 2)
+        self.assertEqual(t.bells(start), 1)
 
-    def test_the_field_shows_what_runs_with_the_refused_characters_left_out(self):
+    def test_the_field_shows_each_character_beyond_cp437_by_its_stand_in(self):
         s = self.session()
         s.wait_for_prompt()
         s.type("echo f\u00f8\u65e5x")
-        s.wait_for(lambda sc: sc.text(25) == (PROMPT + "echo fx").ljust(80), what="the field")
-        self.assertEqual(s.cursor()[:2], (25, 12))
+        s.wait_for(lambda sc: sc.text(25) == (PROMPT + "echo fo?x").ljust(80), what="the field")
+        self.assertEqual(s.cursor()[:2], (25, 14))
         s.keys("Enter")
 
         def ran(screen):
             rows = [screen.text(r).rstrip() for r in range(1, 25)]
-            return PROMPT + "echo fx" in rows and "fx" in rows and screen.text(25) == PROMPT.ljust(80)
-        s.wait_for(ran, what="echo fx logged and run, and the next prompt")
+            # The command's own output keeps the wide character's two columns.
+            return (PROMPT + "echo fo?x" in rows and "echo fo?x" in rows and "fo? x" in rows
+                    and screen.text(25) == PROMPT.ljust(80))
+        s.wait_for(ran, what="echo fo?x logged and run, and the next prompt")
         # A character CP437 has goes in as ever.
         s.type("echo \u00e9\u00fc")
         s.wait_for(lambda sc: sc.text(25) == (PROMPT + "echo \u00e9\u00fc").ljust(80), what="CP437 letters")

@@ -31,7 +31,7 @@ void printBytes(const char* label, const std::string& text) {
 // above the one the command starts on) and row 24 is blank. Checked for
 // commands that fit on one row, which no wrapping rule touches.
 void recordCommand(const Text& commandLine) {
-    commandsRun.push_back(commandLine);
+    commandsRun.push_back(cp437Bytes(commandLine));
     if (!echoFault.empty()) return;
     if (cursorRow() != 24 || cursorColumn() != 1) echoFault = "the command does not start at row 24, column 1";
     if (screenRowText(24) != spaces(80)) echoFault = "row 24 is not blank when the command starts";
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     commandsRun.clear();
     echoFault.clear();
 
-    runCommandLine(line);
+    runCommandLine(Text(line));
 
     std::vector<std::string> expected = expectedCommands(line);
     bool same = expected.size() == commandsRun.size();
@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "fuzz_brackets: %s\n", echoFault.c_str());
         std::abort();
     }
-    if (historyCount < 1 || CommandHistory[historyCount] != line) {
+    if (historyCount < 1 || CommandHistory[historyCount] != Text(line)) {
         printBytes("line", line);
         std::fprintf(stderr, "fuzz_brackets: the line is not the newest in the history\n");
         std::abort();

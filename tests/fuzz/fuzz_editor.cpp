@@ -212,7 +212,7 @@ void checkCursorOnScreen() {
 }
 
 std::string cellsOf(int row, int firstColumn, int lastColumn) {
-    return screenRowText(row).substr(firstColumn - 1, lastColumn - firstColumn + 1);
+    return cp437Bytes(screenRowText(row).substr(firstColumn - 1, lastColumn - firstColumn + 1));
 }
 
 // While the editor waits for a key: the cursor, its shape, the field and
@@ -245,7 +245,7 @@ void checkWaitingEditor() {
         const std::string& prompt = model.lineNumber == 1 ? firstPrompt : continuationPrompt;
         if (cellsOf(25, 1, 4) != prompt) fail("the prompt was overwritten");
     }
-    if (liveClock == 1 && cellsOf(24, 12, 19) != currentTime()) fail("the clock on row 24 is not current");
+    if (liveClock == 1 && cellsOf(24, 12, 19) != cp437Bytes(currentTime())) fail("the clock on row 24 is not current");
 }
 
 // ---- Keys from the fuzzer's bytes -----------------------------------------------------
@@ -299,7 +299,7 @@ std::string keyRecord(unsigned char byte) {
 }
 
 void queueKey(const std::string& key) {
-    queueTestKey(key);
+    queueTestKey(Text(key));
     unsigned char first = static_cast<unsigned char>(key[0]);
     if (key.size() == 2) keysSoFar += "{" + std::to_string(static_cast<unsigned char>(key[1])) + "}";
     else if (first < 32 || first > 126) keysSoFar += "<" + std::to_string(first) + ">";
@@ -339,7 +339,7 @@ void setUpHistory(int positionChoice, int lines) {
     for (int i = 0; i < lines; ++i) {
         // Lines of any length: the main loop can lengthen a line before it runs.
         std::string line = input.bytes(input.next());
-        addToHistory(line);
+        addToHistory(Text(line));
         model.history.push_back(line);
         if (model.history.size() > commandHistorySize) model.history.erase(model.history.begin());
     }
@@ -393,14 +393,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (model.mode == Mode::Confirmation) {
         setColours(ShellSettings.foreground, ShellSettings.background);
         moveCursor(24, 1);
-        writeText(confirmQuestion);
+        writeText(Text(confirmQuestion));
         startLine("N", 1, 1, 24, 21);
         result = editLine("N", 1, 1);
     } else {
         moveCursor(25, 1);
         writeText(spaces(80));
         moveCursor(25, 1);
-        writeText(firstPrompt);
+        writeText(Text(firstPrompt));
         startLine("", 70, 0, 25, 5);
         if (model.mode == Mode::CommandLine) result = editLine("", 70, 0);
         else count = enterCommands();
@@ -413,14 +413,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (count != model.count) fail("enterCommands returned " + std::to_string(count) + ", the model " +
                                        std::to_string(model.count));
         for (int slot = 1; slot <= count; ++slot)
-            if (CommandQueue[slot] != model.slots[slot]) fail("queue slot " + std::to_string(slot) + " differs");
+            if (CommandQueue[slot] != Text(model.slots[slot])) fail("queue slot " + std::to_string(slot) + " differs");
         if (liveClock != 0) fail("liveClock is still set after the entry");
         int userAttribute = 16 * (ShellSettings.background % 8) + ShellSettings.foreground;
         if (screen.attribute != userAttribute) fail("the entry did not leave the user's colours set");
     } else {
         std::size_t limit = std::max<std::size_t>(model.line.maxLength + 1, longestHistoryLine());
         if (result != "_ESC_" && result.size() > limit) fail("editLine returned a text longer than its limit");
-        if (result != model.result) fail("editLine returned \"" + result + "\", the model \"" + model.result + "\"");
+        if (result != Text(model.result))
+            fail("editLine returned \"" + cp437Bytes(result) + "\", the model \"" + model.result + "\"");
     }
     if (insertMode != model.insertMode) fail("insertMode differs from the model");
     if (historyPosition != model.historyPosition) fail("historyPosition differs from the model");

@@ -40,8 +40,8 @@ std::ostream& operator<<(std::ostream& out, const Switches& s) {
 
 Text padded(const Text& text) { return text + spaces(80 - textLength(text)); }
 
-Text testName(const char* name) {
-    Text result;
+std::string testName(const char* name) {
+    std::string result;
     for (const char* p = name; *p; ++p) result += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return result;
 }

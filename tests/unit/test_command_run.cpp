@@ -24,7 +24,7 @@ protected:
 // a pasted one.
 std::vector<std::string> keysBack() {
     std::vector<std::string> keys;
-    for (Text key = pollKey(); !key.empty(); key = pollKey()) keys.push_back(key + (lastKeyWasPasted() ? "p" : ""));
+    for (Text key = pollKey(); !key.empty(); key = pollKey()) keys.push_back(cp437Bytes(key) + (lastKeyWasPasted() ? "p" : ""));
     return keys;
 }
 

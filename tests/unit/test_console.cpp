@@ -177,7 +177,7 @@ TEST_F(ConsoleTest, ErrorReportIsWrittenInLightGreyAfterANewLine) {
             std::atexit([] {
                 // The report stands at the start of row 11, in attribute 7.
                 Text row = screenRowText(11);
-                bool good = row.rfind("Error 5 in moveCursor", 0) == 0 && readScreenAttribute(11, 1) == 7;
+                bool good = row.rfind(Text("Error 5 in moveCursor"), 0) == 0 && readScreenAttribute(11, 1) == 7;
                 std::_Exit(good ? 42 : 43);
             });
             moveCursor(99, 1);

@@ -220,8 +220,8 @@ TEST_P(EditScriptTest, ReturnsTextCursorAndBeeps) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, EditScriptTest, ::testing::ValuesIn(editCases),
                          [](const ::testing::TestParamInfo<EditCase>& info) {
-                             Text name;
-                             for (char ch : Text(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             std::string name;
+                             for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
 

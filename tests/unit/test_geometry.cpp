@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string rowText(int row) { return screenRowText(row); }
+std::string rowText(int row) { return cp437Bytes(screenRowText(row)); }
 
 std::string padded(const std::string& text) { return text + std::string(screenColumns - text.size(), ' '); }
 
@@ -100,7 +100,7 @@ TEST_P(LayoutTest, EntryLogKeepsTheLongTextRule) {
     moveCursor(screenRows, 1);
     writeText("\xCD\xCD> ");
     std::string fits(static_cast<size_t>(width - 11), 'f');  // with the "," the field's W-10
-    for (char c : fits + ",\rlast\r") queueTestKey(std::string(1, c));
+    for (char c : fits + ",\rlast\r") queueTestKey(Text(1, static_cast<unsigned char>(c)));
     EXPECT_EQ(enterCommands(), 2);
     // The entry closed: its log moved up by the line end after it.
     EXPECT_EQ(rowText(screenRows - 4), padded("\xDA\xC4> " + fits));
@@ -113,7 +113,7 @@ TEST_P(LayoutTest, EntryLogKeepsTheLongTextRule) {
     newLine();
     moveCursor(screenRows - 1, 1);
     writeText("\xCD\xCD> ");
-    writeText(std::string(static_cast<size_t>(width - 3), 'w'));
+    writeText(Text(static_cast<size_t>(width - 3), 'w'));
     EXPECT_EQ(rowText(screenRows - 2), padded("\xCD\xCD> "));
     EXPECT_EQ(rowText(screenRows - 1), padded(std::string(static_cast<size_t>(width - 3), 'w')));
 }

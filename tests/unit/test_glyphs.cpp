@@ -111,7 +111,7 @@ TEST_P(GlyphCellsTest, WideCharactersTakeTwoCellsAndMarksNone) {
     for (const auto& c : cases) {
         feedTestEmulation("\033[5;1H\033[2K" + std::string(c.bytes));
         std::string expected = c.cells;
-        EXPECT_EQ(screenRowText(5).substr(0, expected.size() + 1), expected + " ") << c.bytes;
+        EXPECT_EQ(screenRowText(5).substr(0, expected.size() + 1), Text(expected + " ")) << c.bytes;
     }
 }
 

@@ -104,7 +104,7 @@ const char* const expectedPages[3][23] = {
     },
 };
 
-const std::string row25Mark = "row 25: the shell's prompt bar";
+const Text row25Mark = "row 25: the shell's prompt bar";
 
 // The child's side: the idle hook runs when the viewer would wait for a key.
 int snapshotPipe = -1;
@@ -203,7 +203,7 @@ void expectColours(const Snapshot& shot, int attribute) {
 }
 
 void expectRow25Kept(const Snapshot& shot) {
-    EXPECT_EQ(rowText(shot, 25), padded(row25Mark));
+    EXPECT_EQ(rowText(shot, 25), padded(cp437Bytes(row25Mark)));
     for (int column = 1; column <= screenColumns; ++column)
         EXPECT_EQ(shot.attribute[24][column - 1], 7) << "row 25, column " << column;
 }

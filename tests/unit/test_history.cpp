@@ -22,7 +22,7 @@ protected:
     }
 };
 
-Text numbered(int n) { return "line " + std::to_string(n); }
+Text numbered(int n) { return Text("line " + std::to_string(n)); }
 
 void addNumbered(int count) {
     for (int n = 1; n <= count; ++n) addToHistory(numbered(n));

@@ -124,8 +124,8 @@ TEST_P(SearchTest, CommandField) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, SearchTest, ::testing::ValuesIn(searchCases),
                          [](const ::testing::TestParamInfo<SearchCase>& info) {
-                             Text name;
-                             for (char ch : Text(info.param.name))
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
@@ -214,7 +214,7 @@ protected:
         liveClock = 0;
         insertMode = 0;
         std::vector<Text> many;
-        for (int i = 1; i <= 40; ++i) many.push_back("echo line " + std::to_string(i));
+        for (int i = 1; i <= 40; ++i) many.push_back(Text("echo line " + std::to_string(i)));
         useHistory(many);
         fillScreen();
         moveCursor(25, 1);
@@ -291,7 +291,7 @@ protected:
 };
 
 TEST_F(HistoryFileTest, LoadsIntoBothHistoriesAndAppendsWhatRuns) {
-    Text file;
+    std::string file;
     for (int i = 1; i <= 60; ++i) file += "echo " + std::to_string(i) + "\n";
     setTestHistoryFile(file);
     startHistoryFile("history");

@@ -55,9 +55,11 @@ const std::vector<Case>& cases() {
         // Characters.
         {"plain", "aZ 1~", {ch('a'), ch('Z'), ch(' '), ch('1'), ch('~')}},
         {"utf8 e acute", "\xC3\xA9", {ch(130)}},
-        {"utf8 smiley is code 1", "\xE2\x98\xBA", {ch(1)}},
+        // Not CP437's glyph for code 1: a command line would get a control byte.
+        {"utf8 smiley stays a character of its own", "\xE2\x98\xBA", {refused("\xE2\x98\xBA")}},
         {"utf8 box drawing", "\xE2\x95\x90", {ch(205)}},
-        // Characters the screen cannot hold are refused keys, each once, in place.
+        // Characters beyond CP437 go on as their bytes, each once, in place
+        // (pollKey makes the character of them); bytes that are no UTF-8 too.
         {"no cp437 code refused", "a\xE2\x82\xAC" "b\xF0\x9F\x98\x80" "c",
          {ch('a'), refused("\xE2\x82\xAC"), ch('b'), refused("\xF0\x9F\x98\x80"), ch('c')}},
         {"o slash and a wide character refused", "f\xC3\xB8\xE6\x97\xA5x",

@@ -124,8 +124,8 @@ TEST_P(LineKeyTest, CommandField) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, LineKeyTest, ::testing::ValuesIn(keyCases),
                          [](const ::testing::TestParamInfo<KeyCase>& info) {
-                             Text name;
-                             for (char ch : Text(info.param.name))
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });

@@ -42,13 +42,13 @@ struct EntryCase {
 // Forty-nine continued lines "echo 1," to "echo 49," and then the fiftieth.
 Text fullQueueKeys(const Text& fiftiethLine) {
     Text keys;
-    for (int n = 1; n <= 49; ++n) keys += "echo " + std::to_string(n) + ",\r";
+    for (int n = 1; n <= 49; ++n) keys += Text("echo " + std::to_string(n) + ",\r");
     return keys + fiftiethLine + "\r";
 }
 
 std::vector<Text> fullQueueSlots(const Text& lastSlot) {
     std::vector<Text> slots;
-    for (int n = 1; n <= 49; ++n) slots.push_back("echo " + std::to_string(n));
+    for (int n = 1; n <= 49; ++n) slots.push_back(Text("echo " + std::to_string(n)));
     slots.push_back(lastSlot);
     return slots;
 }
@@ -57,7 +57,7 @@ std::vector<Text> fullQueueSlots(const Text& lastSlot) {
 // have scrolled away) above the three blank rows a final line leaves.
 std::vector<Text> fullQueueRows(const Text& lastRow) {
     std::vector<Text> rows;
-    for (int n = 29; n <= 49; ++n) rows.push_back(middle + "echo " + std::to_string(n));
+    for (int n = 29; n <= 49; ++n) rows.push_back(middle + Text("echo " + std::to_string(n)));
     rows.push_back(lastRow);
     rows.insert(rows.end(), {"", "", ""});
     return rows;

@@ -16,7 +16,7 @@ namespace {
 
 const Text commandPrompt = "\xcd\xcd> ";
 
-Text pasted(const Text& text) { return "\x1b[200~" + text + "\x1b[201~"; }
+std::string pasted(const std::string& text) { return "\x1b[200~" + text + "\x1b[201~"; }
 
 void keysRanOut() {
     ADD_FAILURE() << "the editor wanted more keys than the case holds";
@@ -29,7 +29,7 @@ struct PasteCase {
     int maxLength;
     int startPosition;
     int mode;                 // insertMode at the calls
-    Text input;               // terminal bytes: typed, and pastes in markers
+    std::string input;        // terminal bytes: typed, and pastes in markers
     std::vector<Text> lines;  // what the calls of editLine return, in turn
     int beeps;
 };
@@ -42,14 +42,14 @@ const PasteCase pasteCases[] = {
     {"a pasted line ends with its line end", "", 70, 0, 0, pasted("dir a:\r"), {"dir a:"}, 0},
     {"a pasted line without a line end waits for Enter", "", 70, 0, 0, pasted("dir") + " b:\r", {"dir b:"}, 0},
     {"pasted lines one per call", "", 70, 0, 0, pasted("echo one\recho two\r"), {"echo one", "echo two"}, 0},
-    {"a line that fills the field", "", 70, 0, 0, pasted(a70 + "\r"), {a70}, 0},
-    {"one more is refused, then typing goes on", "", 70, 0, 0, pasted(a71 + "\r") + "ok\r", {"ok"}, 1},
-    {"refused in insert mode too", "", 70, 0, 1, pasted(a71 + "\r") + "ok\r", {"ok"}, 1},
+    {"a line that fills the field", "", 70, 0, 0, pasted(cp437Bytes(a70) + "\r"), {a70}, 0},
+    {"one more is refused, then typing goes on", "", 70, 0, 0, pasted(cp437Bytes(a71) + "\r") + "ok\r", {"ok"}, 1},
+    {"refused in insert mode too", "", 70, 0, 1, pasted(cp437Bytes(a71) + "\r") + "ok\r", {"ok"}, 1},
     {"a long line refused, the lines after it dropped", "", 70, 0, 0,
-     pasted(longLine + "\rtouch after\r") + "z\r", {"z"}, 1},
-    {"the field goes back to what was typed", "", 70, 0, 0, "echo " + pasted(Text(66, 'b') + "\r") + "x\r",
+     pasted(cp437Bytes(longLine) + "\rtouch after\r") + "z\r", {"z"}, 1},
+    {"the field goes back to what was typed", "", 70, 0, 0, "echo " + pasted(std::string(66, 'b') + "\r") + "x\r",
      {"echo x"}, 1},
-    {"pasted into typed text, it fits", "", 70, 0, 0, "echo " + pasted(Text(65, 'b')) + "\r",
+    {"pasted into typed text, it fits", "", 70, 0, 0, "echo " + pasted(std::string(65, 'b')) + "\r",
      {"echo " + Text(65, 'b')}, 0},
     {"pasted over text in overwrite mode", "abcdef", 70, 1, 0, pasted("XY") + "\r", {"XYcdef"}, 0},
     {"a pasted answer of one letter", "N", 1, 1, 0, pasted("y\r"), {"y"}, 0},
@@ -86,8 +86,8 @@ TEST_P(PasteTest, GoesInAsTypedOrIsRefusedWhole) {
 
 INSTANTIATE_TEST_SUITE_P(Pastes, PasteTest, ::testing::ValuesIn(pasteCases),
                          [](const ::testing::TestParamInfo<PasteCase>& info) {
-                             Text name;
-                             for (char ch : Text(info.param.name))
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
@@ -96,7 +96,7 @@ TEST_F(PasteTest, ARefusedLineLeavesTheFieldAsItWas) {
     insertMode = 0;
     moveCursor(25, 1);
     writeText(commandPrompt);
-    queueTestInput("ls " + pasted(Text(75, 'p') + "\r"));
+    queueTestInput("ls " + pasted(std::string(75, 'p') + "\r"));
     // Once the paste is used up, the field shows only what was typed.
     setTestIdleHook([] {
         static int seen = 0;

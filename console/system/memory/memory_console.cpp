@@ -13,6 +13,7 @@
 
 #include "console/core.h"
 #include "console/emulation/emulation.h"
+#include "console/keys/cp437.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/session.h"
@@ -21,7 +22,7 @@
 namespace {
 
 struct MemoryMachine {
-    std::deque<Text> testKeys;  // keys as pollKey returns them
+    std::deque<std::string> testKeys;  // keys as the key decoder gives them
     void (*idleHook)() = nullptr;
     int idleWaitsWithoutKey = 0;
     int beeps = 0;
@@ -70,9 +71,9 @@ bool keyIsRead() {
 
 bool keyIsThere() { return keyIsRead(); }
 
-Text takeKey() {
+std::string takeKey() {
     if (!machine.testKeys.empty()) {
-        Text key = machine.testKeys.front();
+        std::string key = machine.testKeys.front();
         machine.testKeys.pop_front();
         return key;
     }
@@ -179,7 +180,7 @@ void resizeMemoryConsole(int rows, int columns) {
     ++machine.resizes;
 }
 
-void queueTestKey(const Text& keyText) { machine.testKeys.push_back(keyText); }
+void queueTestKey(const Text& keyText) { machine.testKeys.push_back(decodedKeyOf(keyText)); }
 
 void queueTestInput(const std::string& bytes) {
     keyDecoder().feed(bytes.data(), bytes.size(), monotonicMilliseconds());
@@ -210,9 +211,17 @@ int readScreenCharacter(int row, int column) { return cellAt(row, column).code &
 
 Text screenRowText(int row) {
     Text text;
-    for (int column = 1; column <= screenColumns; ++column) text += static_cast<char>(cellAt(row, column).code & 255);
+    for (int column = 1; column <= screenColumns; ++column) text += static_cast<TextCode>(cellAt(row, column).code & 255);
     return text;
 }
+
+std::string cp437Bytes(const Text& text) {
+    std::string bytes;
+    for (TextCode code : text) bytes += code < 256 ? static_cast<char>(code) : '?';
+    return bytes;
+}
+
+std::ostream& operator<<(std::ostream& out, const Text& text) { return out << textToUtf8(text); }
 
 bool cursorIsVisible() { return screen.cursorVisible; }
 

@@ -3,6 +3,7 @@
 // of the POSIX side; zerak and zhelp never contain it.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ std::vector<std::string> testFolderChanges();
 int testBeepCount();
 int readScreenCharacter(int row, int column);
 Text screenRowText(int row);  // the codes of one row, all its columns
+// A text of CP437 codes as its bytes (a code beyond CP437 as "?"), for
+// tests that build key bytes or names from texts.
+std::string cp437Bytes(const Text& text);
+// Test failures show texts in UTF-8.
+std::ostream& operator<<(std::ostream& out, const Text& text);
 bool cursorIsVisible();
 int cursorShapeStart();
 int cursorShapeStop();

@@ -61,7 +61,7 @@ bool keyIsThere() {
     return keyDecoder().hasKey();
 }
 
-Text takeKey() { return keyDecoder().takeKey(); }
+std::string takeKey() { return keyDecoder().takeKey(); }
 
 bool waitForKeyOrTimeout(int timeoutMilliseconds) {
     if (timeoutMilliseconds != 0) closeRetiredCommandTerminal();
