@@ -12,6 +12,7 @@
 #include "console/keys/cp437.h"
 #include "console/model/renderer.h"
 #include "console/run/run.h"
+#include "console/run/screen_size.h"
 #include "console/system/system.h"
 #include "zcmd/protocol.h"
 
@@ -62,6 +63,7 @@ void startRun(CommandRun& run, const std::string& interpreter, const Text& line,
     prepareForNextCommand();
 
     setHostBracketedPaste(false);
+    setCommandRunning(true);
     startEmulation(true);
     holdKeysTypedAhead(run);
     run.lastFrameMs = monotonicMilliseconds();
@@ -159,6 +161,7 @@ std::string finishRun(CommandRun& run) {
         feedEmulator(buffer, static_cast<std::size_t>(n));
     }
     commandIsOver();
+    setCommandRunning(false);
     stopEmulation();
     setHostBracketedPaste(true);
     giveBackUnusedKeys(run);
@@ -182,6 +185,7 @@ std::string runInterpreter(const std::string& interpreter, const Text& line, boo
         bool wantToWrite = keysCanBeWritten(run) || !emulatorReplies().empty();
         RunEvents events = waitForRunEvents(wait, wantOutput, wantToWrite);
         if (events.failed) break;
+        if (events.signalled) followTerminal();  // the new size before what comes at it
         if (events.keys) readTypedKeys(run);
         if (events.output) readOutput(run);
         writeInputToCommand(run);

@@ -34,6 +34,16 @@ enum class TerminalExit {
 // handler; the terminal stays usable after it.
 void restoreTerminal(TerminalExit exit);
 
+// The terminal's size in rows and columns; false when it cannot be told.
+bool readTerminalSize(int& rows, int& columns);
+// What happened to the terminal since this was last asked: its size changed
+// (SIGWINCH), or it came back after a stop, its modes set again.
+struct TerminalChange {
+    bool resized = false;
+    bool continued = false;
+};
+TerminalChange takeTerminalChange();
+
 // ---- Keyboard ------------------------------------------------------------------
 
 // A key among those already read (a sequence that timed out resolved first).
@@ -160,5 +170,6 @@ bool sendUnsentOutput();
 // Bracketed paste on the user's terminal: on while zerak reads keys, off while
 // a command runs unless it asks for it.
 void setHostBracketedPaste(bool on);
-// How many times the terminal has changed size.
-int terminalResizes();
+// The running command's terminal (so that it gets SIGWINCH) and the next
+// one's take the console's new size.
+void resizeCommandTerminal(int rows, int columns);

@@ -27,7 +27,7 @@ struct MemoryCommand {
     bool signalKeys = true;
     bool ended = false;
     bool endTold = false;
-    int resizesTold = 0;
+    bool resizePending = false;
 };
 
 MemoryCommand command;
@@ -59,6 +59,9 @@ void advanceScript() {
             command.queue.clear();
         } else if (step.kind == TestCommandStep::AwaitInput) {
             if (command.queue.empty()) return;
+        } else if (step.kind == TestCommandStep::Resize) {
+            setTestTerminalSize(step.rows, step.columns);
+            command.resizePending = true;
         } else if (step.kind == TestCommandStep::Sleep) {
             if (command.sleepUntilUs < 0) command.sleepUntilUs = monotonicMicroseconds() + step.milliseconds * 1000;
             if (monotonicMicroseconds() < command.sleepUntilUs) return;
@@ -73,8 +76,8 @@ RunEvents eventsNow(bool wantOutput, bool wantToWrite) {
     events.keys = !command.typed.empty();
     events.output = wantOutput && !command.output.empty();
     events.commandWritable = wantToWrite;
-    events.signalled = (command.ended && !command.endTold) || terminalResizes() != command.resizesTold;
-    command.resizesTold = terminalResizes();
+    events.signalled = (command.ended && !command.endTold) || command.resizePending;
+    command.resizePending = false;
     return events;
 }
 
@@ -101,7 +104,6 @@ void startCommand(const CommandStart& start, const InterpreterSession& session) 
     command = MemoryCommand();
     command.signalKeys = signalKeys;
     command.steps = script;
-    command.resizesTold = terminalResizes();
     command.report = runTestCommandRunner(start.line, session, script.empty());
 }
 

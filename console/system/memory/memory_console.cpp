@@ -16,6 +16,7 @@
 #include "console/keys/cp437.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
+#include "console/run/screen_size.h"
 #include "console/session.h"
 #include "console/system/system.h"
 
@@ -33,7 +34,8 @@ struct MemoryMachine {
     std::string report;  // what the next command hands back
     InterpreterSession sessionGiven;  // to the last command
     std::vector<std::string> folderChanges;  // "FOLDER PREVIOUS", oldest first
-    int resizes = 0;
+    int terminalRows = 25, terminalColumns = 80;
+    bool resized = false;
 };
 
 MemoryMachine machine;
@@ -136,15 +138,31 @@ bool sendUnsentOutput() { return true; }
 
 void setHostBracketedPaste(bool) {}
 
-int terminalResizes() { return machine.resizes; }
+bool readTerminalSize(int& rows, int& columns) {
+    rows = machine.terminalRows;
+    columns = machine.terminalColumns;
+    return true;
+}
+
+TerminalChange takeTerminalChange() {
+    TerminalChange change;
+    change.resized = machine.resized;
+    machine.resized = false;
+    return change;
+}
+
+void resizeCommandTerminal(int, int) {}
 
 // ---- The tests' handles --------------------------------------------------------------
 
 void openMemoryConsole(int rows, int columns) {
     renderer.guest = false;
-    renderer.rows = rows;
-    renderer.columns = columns;
-    setModelSize(rows, columns);
+    renderer.rows = machine.terminalRows = rows;
+    renderer.columns = machine.terminalColumns = columns;
+    machine.resized = false;
+    int consoleRows = 0, consoleColumns = 0;
+    consoleSizeFor(rows, columns, consoleRows, consoleColumns);
+    setModelSize(consoleRows, consoleColumns);
     forgetShownScreen();
     startOnFullScreen();
     screen.scrollLogLength = 0;
@@ -168,16 +186,15 @@ void openMemoryConsole(int rows, int columns) {
     machine.output.clear();
 }
 
+void setTestTerminalSize(int rows, int columns) {
+    machine.terminalRows = rows;
+    machine.terminalColumns = columns;
+    machine.resized = true;
+}
+
 void resizeMemoryConsole(int rows, int columns) {
-    renderer.rows = rows;
-    renderer.columns = columns;
-    int consoleRows = rows < minimumScreenRows ? minimumScreenRows : rows;
-    int consoleColumns = columns < minimumScreenColumns ? minimumScreenColumns : columns;
-    int oldRows = screenRows, oldColumns = screenColumns;
-    resizeModel(consoleRows, consoleColumns);
-    resizeEmulation(oldRows, oldColumns);
-    forgetShownScreen();
-    ++machine.resizes;
+    setTestTerminalSize(rows, columns);
+    followTerminal();
 }
 
 void queueTestKey(const Text& keyText) { machine.testKeys.push_back(decodedKeyOf(keyText)); }

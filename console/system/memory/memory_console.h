@@ -19,6 +19,8 @@ void openMemoryConsole(int rows = 25, int columns = 80);
 // The terminal behind it resized to rows x columns, as a window is resized:
 // the console takes the size (or, below the smallest, shows the notice).
 void resizeMemoryConsole(int rows, int columns);
+// The same noted only, as SIGWINCH is: the console takes it when it next looks.
+void setTestTerminalSize(int rows, int columns);
 // Queues one key as pollKey returns it: one character, or "\0" + scan code.
 void queueTestKey(const Text& keyText);
 // Queues raw terminal bytes, decoded as the host terminal's would be.
@@ -79,10 +81,12 @@ struct TestCommandStep {
         ReadKeys,   // its terminal made non-canonical, waits for bytes and takes them all
         AwaitInput, // waits in a read until bytes are queued, and takes none
         Sleep,      // runs for milliseconds without reading
+        Resize,     // the user's terminal takes rows x columns
     };
     Kind kind;
     std::string bytes;
     long long milliseconds = 0;
+    int rows = 0, columns = 0;
 };
 void setTestCommand(const std::vector<TestCommandStep>& steps);
 // What the last scripted command took from its terminal, and all that was

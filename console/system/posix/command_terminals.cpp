@@ -93,7 +93,7 @@ int runningTerminalMaster = -1;  // the terminal of the command that runs
 
 CommandTerminal takeCommandTerminal(int rows, int columns) {
     CommandTerminal terminal;
-    if (rows != terminalRows || columns != terminalColumns) resizeCommandTerminals(rows, columns);
+    if (rows != terminalRows || columns != terminalColumns) resizeCommandTerminal(rows, columns);
     if (spareTerminal.master >= 0) {
         terminal = spareTerminal;
         spareTerminal = CommandTerminal();
@@ -121,7 +121,7 @@ void retireCommandTerminal(const CommandTerminal& terminal) {
     runningTerminalMaster = -1;
 }
 
-void resizeCommandTerminals(int rows, int columns) {
+void resizeCommandTerminal(int rows, int columns) {
     terminalRows = rows;
     terminalColumns = columns;
     struct winsize size = {static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "console/core.h"
+#include "console/run/screen_size.h"
 #include "console/system/posix/posix.h"
 #include "console/system/system.h"
 
@@ -38,7 +39,9 @@ Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor, sh
 
 void readTerminalInput(int timeoutMilliseconds) {
     long long wait = timeoutMilliseconds < 0 ? -1 : timeoutMilliseconds * 1000LL;
-    if (!waitForEvents(wait).terminal) return;
+    Readiness ready = waitForEvents(wait);
+    if (ready.signalled) followTerminal();
+    if (!ready.terminal) return;
     char bytes[4096];
     ssize_t n = read(terminalInputDescriptor(), bytes, sizeof bytes);
     if (n > 0) {

@@ -20,12 +20,10 @@ bool openTerminal(TerminalKind kind);
 int terminalInputDescriptor();
 // The descriptor to wait on for the terminal to take more (-1: nothing waits).
 int unsentOutputDescriptor();
-// Rereads the terminal's size after SIGWINCH; when it changed, the console
-// takes its new size (the cells, a running command's emulation and
-// pseudo-terminal) and is repainted, or the too-small notice shown.
+// Notes a SIGWINCH, for the console to take when it next asks.
 void handleTerminalResize();
-// After SIGCONT, once zerak has the terminal again: its raw modes, and the
-// whole screen repainted.
+// After SIGCONT, once zerak has the terminal again: its raw modes and those
+// asked of it again, and a note for the console, which repaints the screen.
 void takeTerminalBack();
 
 // ---- Signals (signals.cpp) -------------------------------------------------------
@@ -96,6 +94,3 @@ void hangUpHeldTerminals();
 const std::string& executablePath();
 // Closes the pseudo-terminal of the last command, if it is still open.
 void closeRetiredCommandTerminal();
-// Gives the running command's pseudo-terminal (so that it gets SIGWINCH) and
-// the spare one the console's size.
-void resizeCommandTerminals(int rows, int columns);

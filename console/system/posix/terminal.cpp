@@ -22,6 +22,7 @@
 #include "console/emulation/emulation.h"
 #include "console/model/screen.h"
 #include "console/model/renderer.h"
+#include "console/run/screen_size.h"
 #include "console/system/posix/posix.h"
 #include "console/system/posix/terminfo.h"
 #include "console/system/system.h"
@@ -41,28 +42,12 @@ struct HostTerminal {
     volatile sig_atomic_t restored = 0;
     std::string cursorStyleReset;  // what gives the terminal its own cursor back
     bool bracketedPaste = false;   // asked of the terminal while zerak reads keys
+    TerminalChange change;         // since the console last asked
     TerminalInputModes input;      // asked of it for a running command
     volatile sig_atomic_t inputAsked = 0;  // some of it is on: every way out turns it off
 };
 
 HostTerminal host;
-
-// The size --screen asked for; 0 when the console follows the terminal.
-int pinnedRows = 0, pinnedColumns = 0;
-
-int clampedTo(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
-
-// The console's size on a terminal of the given size: the pinned one, or the
-// terminal's within the bounds (a terminal too small then gets the notice).
-void consoleSizeFor(int terminalRows, int terminalColumns, int& rows, int& columns) {
-    if (pinnedRows > 0) {
-        rows = pinnedRows;
-        columns = pinnedColumns;
-        return;
-    }
-    rows = clampedTo(terminalRows, minimumScreenRows, maximumScreenRows);
-    columns = clampedTo(terminalColumns, minimumScreenColumns, maximumScreenColumns);
-}
 
 const char bracketedPasteOn[] = "\033[?2004h";
 const char bracketedPasteOff[] = "\033[?2004l";
@@ -131,7 +116,7 @@ bool readCapabilities(const char* program) {
     return true;
 }
 
-bool readTerminalSize(int& rows, int& columns) {
+bool readHostSize(int& rows, int& columns) {
     struct winsize size{};
     if (ioctl(host.outputDescriptor, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return false;
     rows = size.ws_row;
@@ -214,11 +199,6 @@ void sendToTerminal(const std::string& out) {
     }
 }
 
-void pinScreenSize(int rows, int columns) {
-    pinnedRows = rows;
-    pinnedColumns = columns;
-}
-
 bool openTerminal(TerminalKind kind) {
     host.kind = kind;
     renderer.guest = kind == TerminalKind::Guest;
@@ -232,11 +212,11 @@ bool openTerminal(TerminalKind kind) {
     }
     if (!readCapabilities(program)) return false;
     int rows = 0, columns = 0;
-    bool sized = readTerminalSize(rows, columns);
+    bool sized = readHostSize(rows, columns);
     int consoleRows = 25, consoleColumns = 80;
     if (sized || kind == TerminalKind::Host) consoleSizeFor(rows, columns, consoleRows, consoleColumns);
     setModelSize(consoleRows, consoleColumns);
-    if (kind == TerminalKind::Host && (!sized || rows < screenRows || columns < screenColumns)) {
+    if (kind == TerminalKind::Host && (!sized || terminalTooSmall(rows, columns))) {
         std::fprintf(stderr, "%s\n", tooSmallNotice(program, rows, columns).c_str());
         return false;
     }
@@ -286,53 +266,16 @@ void setHostBracketedPaste(bool on) {
     else sendToTerminal(bracketedPasteOff);
 }
 
-namespace {
+bool readTerminalSize(int& rows, int& columns) { return readHostSize(rows, columns); }
 
-// Takes the terminal's size, and the console's from it (the cells, a running
-// command's emulation and pseudo-terminal); false when it had not changed.
-bool takeTerminalSize() {
-    int rows = 0, columns = 0;
-    if (!readTerminalSize(rows, columns)) return false;
-    if (rows == renderer.rows && columns == renderer.columns) return false;
-    renderer.rows = rows;
-    renderer.columns = columns;
-    int consoleRows = 0, consoleColumns = 0;
-    consoleSizeFor(rows, columns, consoleRows, consoleColumns);
-    if (consoleRows != screenRows || consoleColumns != screenColumns) {
-        int oldRows = screenRows, oldColumns = screenColumns;
-        resizeModel(consoleRows, consoleColumns);
-        resizeEmulation(oldRows, oldColumns);
-        resizeCommandTerminals(screenRows, screenColumns);
-    }
-    return true;
+TerminalChange takeTerminalChange() {
+    TerminalChange change = host.change;
+    host.change = TerminalChange();
+    return change;
 }
-
-// Every cell to be sent afresh: on a clean screen, or as the too-small notice.
-void forgetWholeScreen() {
-    if (renderer.rows >= screenRows && renderer.columns >= screenColumns)
-        renderer.out += "\033[0m\033[r\033[H\033[2J";
-    forgetShownScreen();
-}
-
-void repaintWholeScreen() {
-    forgetWholeScreen();
-    renderToTerminal();
-}
-
-int resizes = 0;
-
-}  // namespace
-
-int terminalResizes() { return resizes; }
 
 void handleTerminalResize() {
-    if (host.kind != TerminalKind::Host) return;
-    if (!takeTerminalSize()) return;
-    ++resizes;
-    // While a command runs its frame comes once the command has drawn for
-    // the new size: a storm of resizes is not a storm of repaints.
-    if (runningCommandGroup != 0) forgetWholeScreen();
-    else repaintWholeScreen();
+    if (host.kind == TerminalKind::Host) host.change.resized = true;
 }
 
 void takeTerminalBack() {
@@ -343,17 +286,14 @@ void takeTerminalBack() {
     // the screen: raw modes again, and every cell, colour and the cursor's look
     // sent afresh (at the size the terminal has now).
     applyRawMode();
-    if (host.kind != TerminalKind::Host) {
-        forgetShownScreen();
-        renderToTerminal();
-        return;
-    }
-    takeTerminalSize();
+    host.change.continued = true;
+    if (host.kind != TerminalKind::Host) return;
     // The shell in between turned bracketed paste off; zerak's keys want it back,
     // and a running command what it asked for.
-    if (host.bracketedPaste) renderer.out += bracketedPasteOn;
-    if (host.inputAsked) renderer.out += inputModesOn(host.input);
-    repaintWholeScreen();
+    std::string modes;
+    if (host.bracketedPaste) modes += bracketedPasteOn;
+    if (host.inputAsked) modes += inputModesOn(host.input);
+    sendToTerminal(modes);
 }
 
 void ringTerminalBell() {

@@ -1,0 +1,100 @@
+// The console's size policy: the console's size from the terminal's (the
+// bounds, the pin of --screen), the too-small rule and the order in which a
+// change of size reaches the cells, the emulation and the command's terminal,
+// and the repaint after a resize or a stop.
+#include "console/run/screen_size.h"
+
+#include "console/console.h"
+#include "console/core.h"
+#include "console/emulation/emulation.h"
+#include "console/model/renderer.h"
+#include "console/model/screen.h"
+#include "console/system/system.h"
+
+namespace {
+
+// The size --screen asked for; 0 when the console follows the terminal.
+int pinnedRows = 0, pinnedColumns = 0;
+int resizes = 0;
+bool commandRunning = false;
+
+int clampedTo(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+// Takes the terminal's size, and the console's from it (the cells, a running
+// command's emulation and pseudo-terminal); false when it had not changed.
+bool takeTerminalSize() {
+    int rows = 0, columns = 0;
+    if (!readTerminalSize(rows, columns)) return false;
+    if (rows == renderer.rows && columns == renderer.columns) return false;
+    renderer.rows = rows;
+    renderer.columns = columns;
+    int consoleRows = 0, consoleColumns = 0;
+    consoleSizeFor(rows, columns, consoleRows, consoleColumns);
+    if (consoleRows != screenRows || consoleColumns != screenColumns) {
+        int oldRows = screenRows, oldColumns = screenColumns;
+        resizeModel(consoleRows, consoleColumns);
+        resizeEmulation(oldRows, oldColumns);
+        resizeCommandTerminal(screenRows, screenColumns);
+    }
+    return true;
+}
+
+// Every cell to be sent afresh: on a clean screen, or as the too-small notice.
+void forgetWholeScreen() {
+    if (!terminalTooSmall(renderer.rows, renderer.columns)) renderer.out += "\033[0m\033[r\033[H\033[2J";
+    forgetShownScreen();
+}
+
+void repaintWholeScreen() {
+    forgetWholeScreen();
+    renderToTerminal();
+}
+
+}  // namespace
+
+void pinScreenSize(int rows, int columns) {
+    pinnedRows = rows;
+    pinnedColumns = columns;
+}
+
+void consoleSizeFor(int terminalRows, int terminalColumns, int& rows, int& columns) {
+    if (pinnedRows > 0) {
+        rows = pinnedRows;
+        columns = pinnedColumns;
+        return;
+    }
+    rows = clampedTo(terminalRows, minimumScreenRows, maximumScreenRows);
+    columns = clampedTo(terminalColumns, minimumScreenColumns, maximumScreenColumns);
+}
+
+bool terminalTooSmall(int terminalRows, int terminalColumns) {
+    return terminalRows < screenRows || terminalColumns < screenColumns;
+}
+
+void followTerminal() {
+    TerminalChange change = takeTerminalChange();
+    if (change.continued) {
+        // The shell that had the terminal meanwhile drew over the screen:
+        // every cell, colour and the cursor's look sent afresh, at the size
+        // the terminal has now.
+        if (renderer.guest) {
+            forgetShownScreen();
+            renderToTerminal();
+            return;
+        }
+        takeTerminalSize();
+        repaintWholeScreen();
+        return;
+    }
+    if (!change.resized || renderer.guest) return;
+    if (!takeTerminalSize()) return;
+    ++resizes;
+    // While a command runs its frame comes once the command has drawn for
+    // the new size: a storm of resizes is not a storm of repaints.
+    if (commandRunning) forgetWholeScreen();
+    else repaintWholeScreen();
+}
+
+int terminalResizes() { return resizes; }
+
+void setCommandRunning(bool running) { commandRunning = running; }

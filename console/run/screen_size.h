@@ -1,0 +1,22 @@
+// The console's size policy: the console's size on a terminal of a given size
+// (the pinned size, or the terminal's within the bounds), the too-small rule,
+// and what a change of the terminal's size or its return after a stop does,
+// in order. Portable: the system only reports the terminal's size and what
+// happened to it.
+#pragma once
+
+// The console's size on a terminal of the given size.
+void consoleSizeFor(int terminalRows, int terminalColumns, int& rows, int& columns);
+// Whether the terminal is too small for the console: it gets the notice
+// instead (and zerak does not start on one).
+bool terminalTooSmall(int terminalRows, int terminalColumns);
+// Takes what happened to the terminal since it was last asked (a change of
+// its size, its return after a stop): the console takes the new size (the
+// cells, a running command's emulation and terminal, in that order) and the
+// screen is repainted whole, or by the run's next frame while a command runs.
+void followTerminal();
+// How many times the terminal has changed size.
+int terminalResizes();
+// A command's run is on: a resize then only forgets what is shown, and the
+// run's next frame repaints it, so a storm of resizes is not a storm of repaints.
+void setCommandRunning(bool running);
