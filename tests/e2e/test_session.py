@@ -63,6 +63,34 @@ class CarryOverTest(ZerakTestCase):
         # The status line's cd still runs with all of it: the prompt came, and the next line too.
         self.assertEqual(self.output(s, "echo $V7 | tail -c 3 > out"), b"v7\n")
 
+    # Only a whole report changes the environment: the interpreter here hands
+    # the report files of the test over as they are, and every other line to zcmd.
+    def test_only_a_whole_report_changes_the_environment(self):
+        folder = make_temporary_folder("zerak-reports-")
+        self.addCleanup(remove_temporary_folder, folder)
+        interpreter = os.path.join(folder, "reporter")
+        with open(interpreter, "w") as f:
+            f.write('#!/bin/sh\ncase "$2" in report-*) cat "$2" >&9 ;; *) exec zcmd "$@" ;; esac\n')
+        os.chmod(interpreter, 0o755)
+        s = self.session(env={"COMSPEC": interpreter})
+        here = os.path.realpath(s.cwd)
+        whole = here + "\n\0\0zerak-state 1\0" + "0077\n\0export A='3'\n\0ll='echo from-ll'\n\0"
+        s.write_file("report-whole", whole)
+        s.write_file("report-torn", whole[:-1].replace("'3'", "'2'"))
+        s.write_file("report-quote-open", whole.replace("'3'", "'2"))
+        s.write_file("report-folder", here + "\n\0\0")
+        s.wait_for_prompt()
+        self.run_line(s, "export A=1")
+        for report in ["report-torn", "report-quote-open"]:
+            with self.subTest(report=report):
+                self.run_line(s, report)
+                self.assertEqual(self.output(s, "echo $A $(umask) > out"), b"1 0022\n")
+        self.run_line(s, "report-whole")
+        self.assertEqual(self.output(s, "echo $A $(umask) > out"), b"3 0077\n")
+        self.run_line(s, "report-folder")
+        self.assertEqual(self.output(s, "echo $A $(umask) > out"), b"3 0077\n")
+        self.assertEqual(self.output(s, "ll > out"), b"from-ll\n")
+
     # A variable larger than a program can be started with stays with its
     # line: carried, no later line could start. The environment stays as it was.
     def test_an_environment_too_large_to_start_with_is_not_carried(self):
