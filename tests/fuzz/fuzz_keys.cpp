@@ -2,7 +2,9 @@
 // size with time gaps between them, and the key texts that come out. Every key
 // must be one that pollKey can hand on, and the queue must stay bounded; and
 // the input read whole and read torn at random points, with no time between
-// the pieces, must give the same keys.
+// the pieces, must give the same keys. The same bytes fed to a running
+// command, the mouse on: every key and report is encoded in the command's
+// modes, and each special key it sends decodes back to the same key.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include <deque>
+
+#include "console/emulation/emulation.h"
 #include "console/keys/key_decoder.h"
 #include "console/keys/pc_keys.h"
+#include "console/system/memory/memory_console.h"
 
 namespace {
 
@@ -101,6 +107,51 @@ void checkTornAsWhole(const std::uint8_t* data, std::size_t size) {
         if (got[i] != expected[i]) fail("torn input gave another key than whole", got[i]);
 }
 
+bool isNamedKey(KeyName name) { return name >= KeyName::Tab && name <= KeyName::KeypadEqual; }
+
+// The command's road: keys and reports into its queue, encoded in the modes
+// the input's first byte picks, the special keys decoded back.
+void checkCommandRoad(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return;
+    static bool opened = false;
+    if (!opened) openMemoryConsole();
+    opened = true;
+    static const char* const modes[] = {"", "\033[?1h\033=", "\033[?1000h\033[?1006h\033[?1004h\033[?2004h",
+                                        "\033[?1003h\033[?1h"};
+    beginTestEmulation();
+    feedTestEmulation(modes[data[0] % 4]);
+    bool application = data[0] % 4 == 1;  // the application keypad
+    KeyDecoder decoder;
+    decoder.setMouseReportsOn(data[0] & 4);
+    std::deque<DecodedKey> keys;
+    decoder.divertTo(&keys);
+    decoder.feed(reinterpret_cast<const char*>(data) + 1, std::min(size - 1, KeyDecoder::maxKeys), 0);
+    decoder.expire(1000);
+    if (decoder.keyCount() != 0) fail("a key went to the prompt while a command ran");
+    for (const DecodedKey& key : keys) {
+        if (isReport(key.stroke.name) && !key.text.empty()) fail("a report with a key text", key.text);
+        if (!key.text.empty()) checkKey(key.text);
+        if (key.stroke.name == KeyName::Mouse && (key.stroke.mouse.row < 1 || key.stroke.mouse.column < 1))
+            fail("a mouse report outside the cells");
+        std::string bytes;
+        appendKeyForCommand(bytes, key, 0x7f);
+        if (!isNamedKey(key.stroke.name) || key.pasted) continue;
+        bool keypad = key.stroke.name >= KeyName::Keypad0;
+        if (keypad && !application) continue;  // the keypad's characters
+        if (bytes.empty()) fail("a special key sent nothing", key.text);
+        KeyDecoder back;
+        back.feed(bytes.data(), bytes.size(), 0);
+        back.expire(1000);
+        if (back.keyCount() != 1) fail("a key's bytes decoded to another number of keys", bytes);
+        KeyStroke again = back.takeDecodedKey().stroke;
+        std::uint8_t modifiers = keypad ? 0 : key.stroke.modifiers;
+        if (again.name != key.stroke.name || again.function != key.stroke.function || again.modifiers != modifiers)
+            fail("a key's bytes decoded to another key", bytes);
+    }
+    feedTestEmulation("");
+    endTestEmulation();
+}
+
 }  // namespace
 
 // The input is a list of records, each led by one byte: its top two bits say
@@ -113,6 +164,7 @@ void checkTornAsWhole(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The same bytes read as terminal input, once whole and once torn.
     checkTornAsWhole(data, size);
+    checkCommandRoad(data, size);
 
     std::size_t at = 0;
     auto next = [&]() -> unsigned char { return at < size ? data[at++] : 0; };
