@@ -1,9 +1,10 @@
 // The input of a command's run: the keys typed ahead of it, held until it
-// reads; what the user types while it runs (signal keys at once, pasted text
-// told from typing); who takes the keys that wait, and when; and at the end,
-// what it left unread and what never went, back to the key decoder. Every
-// key typed during a run passes takeTypedBytes; every byte that waits for
-// the command is in CommandRun::keysToSend.
+// reads; what the user types while it runs (signal keys at once, the rest
+// decoded, pasted text told from typing); who takes the keys that wait, and
+// when, each encoded in the command's modes as it goes; and at the end, what
+// it left unread and what never went, back to the key decoder. Every key
+// typed during a run passes takeTypedBytes and the key decoder; every byte
+// that waits for the command is in CommandRun::keysToSend.
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ void offerKeysToAReader(CommandRun& run) {
     CommandModes modes;
     if (!readCommandModes(modes)) return;
     if (!modes.linesAtATime) {
+        // What it wrote before it read (its modes) is taken first: the held
+        // keys are encoded in them.
+        if (keysAreHeld(run)) readOutput(run);
         if (keysAreHeld(run)) giveHeldKeys(run, false);
         run.lineReaderWaits = false;
         run.reader = CommandRun::Reader::Raw;
@@ -84,32 +88,46 @@ void offerKeysToAReader(CommandRun& run) {
     run.reader = CommandRun::Reader::Line;
 }
 
-// The keys of one read, in pieces of typed and pasted text. Paste markers
-// reach the command only when it asked for bracketed paste itself.
-void queueKeysRead(CommandRun& run, const char* bytes, std::size_t length, long long now) {
-    static const std::string markers[2] = {"\033[200~", "\033[201~"};
-    InputPiece piece{std::string(), run.pasting ? InputKind::Pasted : InputKind::Typed, now, false};
-    for (std::size_t i = 0; i < length;) {
-        int marker = -1;
-        for (int m = 0; m < 2; ++m) {
-            const std::string& candidate = markers[m];
-            bool here = length - i >= candidate.size() &&
-                        candidate.compare(0, candidate.size(), bytes + i, candidate.size()) == 0;
-            if (here) marker = m;
-        }
-        if (marker < 0) {
-            piece.bytes += bytes[i++];
-            continue;
-        }
-        if (run.commandTakesPaste) piece.bytes += markers[marker];
-        i += markers[marker].size();
-        run.pasting = marker == 0;
-        InputKind kind = run.pasting ? InputKind::Pasted : InputKind::Typed;
+// The keys typed while it runs, encoded once a reader takes them, in the
+// modes the command has then (what it wrote before it read is taken first),
+// in pieces of typed and pasted text; the mouse's and focus reports go as
+// replies, which never come back as keys. A paste reaches the command framed
+// by its markers when it asked for them, else as its text alone.
+void encodeTypedKeys(CommandRun& run) {
+    if (run.typedKeys.empty()) return;
+    readOutput(run);
+    long long now = monotonicMilliseconds();
+    CommandModes modes;
+    unsigned char erase = readCommandModes(modes) ? modes.erase : 0x7f;
+    InputPiece piece{std::string(), InputKind::Typed, now, false};
+    auto add = [&](InputKind kind, const DecodedKey& key) {
+        std::string bytes;
+        appendKeyForCommand(bytes, key, erase);
+        if (bytes.empty()) return;
         if (kind != piece.kind) {
             queueForCommand(run, std::move(piece));
             piece = {std::string(), kind, now, false};
         }
+        piece.bytes += bytes;
+    };
+    auto marker = [&](KeyName name) {
+        DecodedKey key;
+        key.stroke.name = name;
+        run.pasteOpen = name == KeyName::PasteStart;
+        add(InputKind::Pasted, key);
+    };
+    for (const DecodedKey& key : run.typedKeys) {
+        KeyName name = key.stroke.name;
+        if (name == KeyName::PasteStart || name == KeyName::PasteEnd) {
+            if (run.pasteOpen != (name == KeyName::PasteStart)) marker(name);
+        } else if (isReport(name)) {
+            add(InputKind::Reply, key);
+        } else {
+            if (key.pasted != run.pasteOpen) marker(key.pasted ? KeyName::PasteStart : KeyName::PasteEnd);
+            add(key.pasted ? InputKind::Pasted : InputKind::Typed, key);
+        }
     }
+    run.typedKeys.clear();
     queueForCommand(run, std::move(piece));
 }
 
@@ -162,12 +180,15 @@ bool writeRecorded(CommandRun& run, std::string& pending, InputKind kind, long l
 
 void holdKeysTypedAhead(CommandRun& run) {
     run.heldKeysLeft = keyDecoder().keyCount();
-    run.pasting = keyDecoder().isPasting();
+    // Keys typed from now on go to the command, decoded as the held ones were.
+    keyDecoder().divertTo(&run.typedKeys);
     run.lastKeysWrittenMs = monotonicMilliseconds();
     run.nextReaderCheckUs = monotonicMicroseconds() + readerCheckAtStartUs;
 }
 
-bool keysWait(const CommandRun& run) { return keysAreHeld(run) || !run.keysToSend.empty(); }
+bool keysWait(const CommandRun& run) {
+    return keysAreHeld(run) || !run.keysToSend.empty() || !run.typedKeys.empty();
+}
 
 bool keysCanBeWritten(const CommandRun& run) {
     return run.reader != CommandRun::Reader::None && !run.keysToSend.empty();
@@ -177,14 +198,20 @@ void takeTypedBytes(CommandRun& run, char* bytes, std::size_t length) {
     long long now = monotonicMilliseconds();
     if (typedASignalKey(bytes, length)) continueStoppedCommand();
     length = sendSignalKeysAhead(run, bytes, length);
-    queueKeysRead(run, bytes, length, now);
+    keyDecoder().feed(bytes, length, now);
     run.keysSent = true;
+}
+
+void expirePendingKey() {
+    long long now = monotonicMilliseconds();
+    if (keyDecoder().millisecondsUntilExpiry(now) == 0) keyDecoder().expire(now);
 }
 
 void writeInputToCommand(CommandRun& run) {
     if (!emulatorReplies().empty())
         writeRecorded(run, emulatorReplies(), InputKind::Reply, monotonicMilliseconds(), false);
     offerKeysToAReader(run);
+    if (run.reader != CommandRun::Reader::None && !keysAreHeld(run)) encodeTypedKeys(run);
     bool wrote = false;
     while (keysCanBeWritten(run)) {
         // Held keys are given a line at a time; what was typed meanwhile
@@ -217,6 +244,7 @@ void giveBackUnusedKeys(CommandRun& run) {
     // written), the held keys not given, and what was typed meanwhile. The
     // held keys not given are still at the front of the queue; only when
     // some were given can anything come back that goes before them.
+    keyDecoder().divertTo(nullptr);
     std::vector<DecodedKey> notGiven;
     if (run.heldKeysGiven) {
         for (; run.heldKeysLeft > 0; --run.heldKeysLeft) notGiven.push_back(keyDecoder().takeDecodedKey());
@@ -237,5 +265,6 @@ void giveBackUnusedKeys(CommandRun& run) {
     decodeUnsentPieces(keyDecoder(), givenUnwritten);
     for (const DecodedKey& held : notGiven) keyDecoder().putBack(held);
     decodeUnsentPieces(keyDecoder(), run.keysToSend);
-    keyDecoder().setPasting(run.pasting);
+    for (const DecodedKey& key : run.typedKeys) keyDecoder().putBack(key);
+    run.typedKeys.clear();
 }

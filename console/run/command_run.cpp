@@ -62,7 +62,6 @@ void startRun(CommandRun& run, const std::string& interpreter, const Text& line,
     renderToTerminal();
     prepareForNextCommand();
 
-    setHostBracketedPaste(false);
     setCommandRunning(true);
     startEmulation(true);
     holdKeysTypedAhead(run);
@@ -87,6 +86,8 @@ long long nextWait(const CommandRun& run, bool& resting) {
         if (left < 0) left = 0;
         if (wait < 0 || wait > left) wait = left;
     }
+    int expiry = keyDecoder().millisecondsUntilExpiry(monotonicMilliseconds());
+    if (expiry >= 0 && (wait < 0 || wait > expiry * 1000LL)) wait = expiry * 1000LL;
     long long restLeft = run.restUntilUs - monotonicMicroseconds();
     resting = restLeft > 0;
     if (resting && (wait < 0 || wait > restLeft)) wait = restLeft;
@@ -97,6 +98,8 @@ void readTypedKeys(CommandRun& run) {
     std::size_t length = readTypedBytes(buffer, sizeof buffer);
     if (length > 0) takeTypedBytes(run, buffer, length);
 }
+
+}  // namespace
 
 void readOutput(CommandRun& run) {
     // Take what is there, but come back for keys and the clock between reads.
@@ -118,12 +121,16 @@ void readOutput(CommandRun& run) {
     bool answering = monotonicMilliseconds() < run.answersUntilMs && run.bytesThisFrame < floodBytesPerFrame;
     if (!answering) run.drawAnswerAtUs = 0;
     else if (caughtUp) run.drawAnswerAtUs = monotonicMicroseconds() + answerRestUs;
-    bool takesPaste = commandAsksForBracketedPaste();
-    if (takesPaste != run.commandTakesPaste) {
-        run.commandTakesPaste = takesPaste;
-        setHostBracketedPaste(takesPaste);
+    // What the command asks its terminal to send, the host is asked for.
+    TerminalInputModes modes = commandInputModes();
+    if (!(modes == run.inputModes)) {
+        run.inputModes = modes;
+        requestHostInput(modes);
+        keyDecoder().setMouseReportsOn(modes.mouse != MouseTracking::None);
     }
 }
+
+namespace {
 
 // After a resize the whole screen is due; what the command draws for the new
 // size is drawn as soon as it rests, like an answer to a key.
@@ -162,8 +169,9 @@ std::string finishRun(CommandRun& run) {
     }
     commandIsOver();
     setCommandRunning(false);
+    requestHostInput(TerminalInputModes());  // the prompt asks for none of it
+    keyDecoder().setMouseReportsOn(false);
     stopEmulation();
-    setHostBracketedPaste(true);
     giveBackUnusedKeys(run);
     std::string report = takeCommandReport();
     retireCommand();  // the last one was let go once this command started
@@ -187,6 +195,7 @@ std::string runInterpreter(const std::string& interpreter, const Text& line, boo
         if (events.failed) break;
         if (events.signalled) followTerminal();  // the new size before what comes at it
         if (events.keys) readTypedKeys(run);
+        expirePendingKey();
         if (events.output) readOutput(run);
         writeInputToCommand(run);
         if (events.signalled) {

@@ -65,10 +65,13 @@ struct CommandRun {
     InputRecord written;
     bool keysSent = false;
     long long lastKeysWrittenMs = 0;
-    // Paste markers that reach the command's keys: a paste begun while zerak
-    // read keys, or one the command asked for.
-    bool pasting = false;
-    bool commandTakesPaste = false;
+    // Keys typed while it runs, decoded and not yet encoded for it (the key
+    // decoder puts them here); what it asked its terminal to send (the host
+    // is asked the same); whether a paste's start has gone to it (its markers
+    // go only if it asked for them).
+    std::deque<DecodedKey> typedKeys;
+    TerminalInputModes inputModes;
+    bool pasteOpen = false;
     bool exited = false;
     bool frameDue = false;
     long long lastFrameMs = 0;
@@ -87,13 +90,21 @@ void holdKeysTypedAhead(CommandRun& run);
 bool keysWait(const CommandRun& run);
 bool keysCanBeWritten(const CommandRun& run);
 // What the user typed during the run, read as it comes: signal keys go at
-// once, the rest (pasted text told from typing) waits for a reader.
+// once, the rest is decoded (pasted text told from typing) and waits for a
+// reader, which gets it encoded in the modes it has then.
 void takeTypedBytes(CommandRun& run, char* bytes, std::size_t length);
+// A lone Esc, or a sequence torn off, becomes a whole key once its time is up.
+void expirePendingKey();
 // Writes the emulator's replies, then the waiting keys to whoever reads them.
 void writeInputToCommand(CommandRun& run);
 // At the end: what the command left unread and what never went, back to the
 // key decoder in the order it was typed.
 void giveBackUnusedKeys(CommandRun& run);
+
+// ---- Output (command_run.cpp) ----------------------------------------------------
+// Takes what the command wrote into the emulator, and asks the host terminal
+// for what the command asks of its own (the mouse, focus, the keypad).
+void readOutput(CommandRun& run);
 
 // ---- Reading back (read_back.cpp) ------------------------------------------------
 // What the command left unread (the end of what was written to it) decoded

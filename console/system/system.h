@@ -167,9 +167,6 @@ void sendFrameWithoutWaiting(const std::string& bytes);
 bool terminalHasUnsentOutput();
 // Sends what the terminal takes of it now; true when nothing is left.
 bool sendUnsentOutput();
-// Bracketed paste on the user's terminal: on while zerak reads keys, off while
-// a command runs unless it asks for it.
-void setHostBracketedPaste(bool on);
 // The running command's terminal (so that it gets SIGWINCH) and the next
 // one's take the console's new size.
 void resizeCommandTerminal(int rows, int columns);

@@ -230,15 +230,15 @@ class KeysTest(ZerakTestCase):
         self.assertEqual(terminal.output.count(b"\a"), 1, terminal.output)
         self.assertEqual([n for n in os.listdir(terminal.tmpdir) if not n.startswith(".")], [])
 
-    def test_bracketed_paste_is_off_while_a_command_runs(self):
+    def test_bracketed_paste_stays_on_while_a_command_runs(self):
+        # So that a paste into a command is known as a paste: its text goes
+        # to the command, framed only if the command asked for it.
         terminal = self.raw_terminal()
         terminal.read_until(b"\033[?2004h")
         terminal.read_for(0.3)
-        terminal.send(b"sleep 0.3\r")
-        during = terminal.read_until(b"\033[?2004l")
-        after = terminal.read_until(b"\033[?2004h")
-        self.assertNotIn(b"\033[?2004h", during)
-        self.assertIn(b"\033[?2004h", after)
+        terminal.send(b"sleep 0.3; echo x$((6*7))y\r")
+        during = terminal.read_until(b"x42y")
+        self.assertNotIn(b"\033[?2004l", during)
 
     def test_a_paste_while_a_command_runs_goes_to_the_command(self):
         s = self.session()

@@ -61,6 +61,23 @@ const RunCase runCases[] = {
      {{Step::Type, "ef"}, {Step::AwaitInput, ""}}, "", {"e", "f"}},
     {"the emulator's replies among what is left unread are dropped", "",
      {{Step::Output, "\033[6n"}, {Step::Type, "ef"}, {Step::AwaitInput, ""}}, "", {"e", "f"}},
+    // Every key goes as the command's terminal sends it in the modes the
+    // command has when it reads, typed ahead or typed while it runs.
+    {"a key typed ahead comes in the modes set before the read", "\033[B",
+     {{Step::Output, "\033[?1h"}, {Step::ReadKeys, ""}}, "\033OB", {}},
+    {"a key typed while it runs comes in the modes set before the read", "",
+     {{Step::Type, "\033[B"}, {Step::Output, "\033[?1h"}, {Step::ReadKeys, ""}}, "\033OB", {}},
+    {"another terminal's Home comes as xterm's", "",
+     {{Step::Type, "\033[1~\033[7~"}, {Step::ReadKeys, ""}}, "\033[H\033[H", {}},
+    {"a lone Esc is a whole key", "", {{Step::Type, "\033"}, {Step::ReadKeys, ""}}, "\033", {}},
+    {"a click reaches a command that asked for the mouse", "",
+     {{Step::Output, "\033[?1000h\033[?1006h"}, {Step::Type, "\033[<0;3;4M"}, {Step::ReadKeys, ""}},
+     "\033[<0;3;4M", {}},
+    {"a click reaches no command that did not ask", "",
+     {{Step::Type, "\033[<0;3;4Mx"}, {Step::ReadKeys, ""}}, "x", {}},
+    {"a report left unread never comes back as keys", "",
+     {{Step::Output, "\033[?1000h\033[?1006h\033[?1004h"}, {Step::Type, "\033[<0;3;4M\033[Iq"},
+      {Step::AwaitInput, ""}}, "", {"q"}},
 };
 
 TEST_F(CommandRunTest, KeysReachTheCommandOrComeBack) {

@@ -136,7 +136,6 @@ bool terminalHasUnsentOutput() { return false; }
 
 bool sendUnsentOutput() { return true; }
 
-void setHostBracketedPaste(bool) {}
 
 bool readTerminalSize(int& rows, int& columns) {
     rows = machine.terminalRows;

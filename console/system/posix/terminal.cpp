@@ -41,7 +41,7 @@ struct HostTerminal {
     std::string unsent;
     volatile sig_atomic_t restored = 0;
     std::string cursorStyleReset;  // what gives the terminal its own cursor back
-    bool bracketedPaste = false;   // asked of the terminal while zerak reads keys
+    bool bracketedPaste = false;   // asked of the terminal for as long as zerak runs
     TerminalChange change;         // since the console last asked
     TerminalInputModes input;      // asked of it for a running command
     volatile sig_atomic_t inputAsked = 0;  // some of it is on: every way out turns it off
@@ -253,17 +253,7 @@ void requestHostInput(const TerminalInputModes& asked) {
     if (host.kind != TerminalKind::Host || modes == host.input) return;
     host.input = modes;
     host.inputAsked = !(modes == TerminalInputModes());
-    keyDecoder().setMouseReportsOn(modes.mouse != MouseTracking::None);
     sendToTerminal(inputModesOn(modes));
-}
-
-void setHostBracketedPaste(bool on) {
-    if (host.kind != TerminalKind::Host) return;
-    // Off at once, before the command can be pasted to; on with the next frame,
-    // which is drawn before zerak waits for a key.
-    host.bracketedPaste = on;
-    if (on) renderer.out += bracketedPasteOn;
-    else sendToTerminal(bracketedPasteOff);
 }
 
 bool readTerminalSize(int& rows, int& columns) { return readHostSize(rows, columns); }
