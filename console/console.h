@@ -98,6 +98,31 @@ Text currentTime();
 int millisecondsUntilTimeChanges();
 void beep(int frequency, double duration);
 
+// ---- Names for completion ------------------------------------------------------
+
+// What a look-up of names found: status, how many names match (also those
+// beyond the table given), and the longest start that all of them share.
+struct NameLookup {
+    int status;
+    int count;
+    Text commonPart;
+};
+constexpr int namesFound = 0;
+constexpr int namesStillComing = 1;  // the folder takes longer than a key may wait
+constexpr int namesUnreadable = 2;
+// The names in a folder (as typed, "~" not expanded; "" the current folder)
+// that begin with prefix, in byte order, into names[0] onwards with
+// folders[i] 1 for a folder, at most limit of them. A name that begins with
+// "." only when prefix does. The folder is read on a thread of its own and
+// waited for at most a quarter of a second, so that a slow, hung or huge
+// folder never freezes typing: namesStillComing then, and the reading goes
+// on, so that the next look-up in that folder takes what it found.
+NameLookup findNamesInFolder(const Text& folder, const Text& prefix, Text names[], std::int16_t folders[], int limit);
+// The same for the programs in the folders of PATH (folders[i] all 0).
+NameLookup findProgramsOnPath(const Text& prefix, Text names[], std::int16_t folders[], int limit);
+// The home folder (HOME), for "~".
+Text homeFolder();
+
 // ---- The history file ----------------------------------------------------------
 
 // Command lines kept between runs, one line of UTF-8 each, in the file that

@@ -147,6 +147,7 @@ void applyFieldKey(EditedField& field, KeyCode key) {
 // The command field's own keys, beyond the ones every field knows; false for
 // a key that is none of them.
 bool applyCommandLineKey(EditedField& field, KeyCode key, KeyCode previousKey) {
+    if (applyCompletionKey(field, key)) return true;
     if (isUndoKey(key)) {
         undoLastChange(field);
         return true;
@@ -227,6 +228,8 @@ Text editLine(const Text& initialText, int fieldLength, int startPosition) {
         const Text textBefore = field.text;
         const int positionBefore = field.position;
         notePastedKey(pasted, field);
+        // Any key but Tab and Shift-Tab keeps what completion put in.
+        if (field.commandLine && key != keyTab && key != keyShiftTab) endCompletion();
         if (pasted && isCharacterKey(key) && pastedCharacterOverflows(field)) {
             refusePastedLine(field);
         } else if (key == keyUnholdable) {
@@ -244,7 +247,8 @@ Text editLine(const Text& initialText, int fieldLength, int startPosition) {
             if (field.text.empty()) return escapeMarker;
             field.text.clear();
             field.position = 1;
-        } else if (!field.commandLine || !applyCommandLineKey(field, key, previousKey)) {
+        } else if (!field.commandLine || pasted || !applyCommandLineKey(field, key, previousKey)) {
+            // A pasted Tab is text, not a key that completes.
             applyFieldKey(field, key);
         }
         if (field.commandLine && !isUndoKey(key))

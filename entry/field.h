@@ -1,6 +1,7 @@
 // What the parts of the line editor share: the field being edited, and the
 // jobs of the keys beyond the basic ones, each in a file of its own (moves and
-// deletions by word and to the ends, undo, history search, the history list).
+// deletions by word and to the ends, undo, history search, the history list,
+// completion).
 // Only entry/ includes it.
 #pragma once
 
@@ -46,3 +47,7 @@ void undoLastChange(EditedField& field);
 bool applyHistorySearchKey(EditedField& field, KeyCode key, KeyCode previousKey);
 // The history list (history_list.cpp): F7's box over the screen.
 void pickFromHistoryList(EditedField& field);
+
+// Completion (completion.cpp): Tab and Shift-Tab; any other key ends a cycle.
+bool applyCompletionKey(EditedField& field, KeyCode key);
+void endCompletion();

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -100,3 +101,11 @@ void setTestCommandSignalKeys(bool on);
 // command runner called when runner says (a run with no script); returns the
 // report it hands back.
 std::string runTestCommandRunner(const Text& line, const InterpreterSession& session, bool runner);
+
+// Names for completion: the folders and their names as the file system would
+// give them (UTF-8, each with whether it is a folder), the programs on PATH,
+// a folder that is too slow to wait for, and HOME.
+void setTestFolder(const std::string& folder, const std::vector<std::pair<std::string, bool>>& names);
+void setTestPrograms(const std::vector<std::string>& names);
+void setTestSlowFolder(const std::string& folder);
+void forgetTestFolders();

@@ -1,0 +1,21 @@
+// Names for completion, as the POSIX side and the in-memory one give them:
+// the matches of a prefix among a list of names, their order, how many and
+// the part they all share. Pure: no I/O.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+
+// One name as the file system gives it (UTF-8 bytes) and whether it is a folder.
+using FoundName = std::pair<std::string, bool>;
+
+// The names of found that begin with prefix (a name that begins with "."
+// only when prefix does; never "." and ".."), into names and folders in
+// byte order, at most limit of them; the count and the common part of all.
+NameLookup matchNames(const std::vector<FoundName>& found, const Text& prefix, Text names[], std::int16_t folders[],
+                      int limit);
+// A text as the file system's bytes.
+std::string systemName(const Text& text);
