@@ -70,8 +70,15 @@ Text quotedWord(const Text& word, int kind) {
     return quoted;
 }
 
+// What completion puts in is typed: it keeps to the field's limit on typing
+// (one character past the field), or the key is refused.
 void putIn(EditedField& field, const Text& word) {
-    field.text = leftPart(field.text, wordStart - 1) + word + midPart(field.text, wordEnd);
+    const Text completed = leftPart(field.text, wordStart - 1) + word + midPart(field.text, wordEnd);
+    if (textLength(completed) > field.maxLength + 1) {
+        refuseKey();
+        return;
+    }
+    field.text = completed;
     field.position = wordStart + textLength(word);
     wordEnd = field.position;
 }

@@ -1,7 +1,8 @@
 // F7's history list: the kept history in a box over the screen, in the prompt
 // bar's colours with the chosen line reversed, the newest at the bottom. Up,
 // Down, PgUp, PgDn, Home and End move; Enter takes the line into the field,
-// Esc closes; the screen under the box comes back exactly.
+// Esc closes, and any other key closes and then acts in the field; the
+// screen under the box comes back exactly.
 #include "entry/field.h"
 
 namespace {
@@ -100,5 +101,11 @@ void pickFromHistoryList(EditedField& field) {
         else if (key == keyPgDn) view.chosen = view.chosen + page < keptLineCount() ? view.chosen + page : keptLineCount();
         else if (key == keyHome) view.chosen = 1;
         else if (key == keyEnd) view.chosen = keptLineCount();
+        else {
+            // Any other key closes the list and acts in the field, as typed there.
+            restoreScreenCopy(1, lastListRow());
+            replayKey(key);
+            return;
+        }
     }
 }

@@ -91,6 +91,9 @@ const CompletionCase completionCases[] = {
     {"a built-in switch in capitals", "/EX{Tab}", "/EXIT", 0},
     {"a path as a first word", "./scr{Tab}", "./script.sh", 0},
     {"not a program after the first word", "cat mak{Tab}", "cat mak", 1},
+    // What completion puts in keeps to the field's limit, as typing does.
+    {"no further than the field", "echo " + Text(55, 'x') + " results/j{Tab}", "echo " + Text(55, 'x') + " results/j", 1},
+    {"up to the field's limit", "echo " + Text(45, 'x') + " results/j{Tab}", "echo " + Text(45, 'x') + " results/june.csv", 0},
     // Nothing to say.
     {"no match beeps", "cat zz{Tab}", "cat zz", 1},
     {"a folder that cannot be read beeps", "cat nowhere/a{Tab}", "cat nowhere/a", 1},

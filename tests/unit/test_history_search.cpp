@@ -255,6 +255,11 @@ TEST_F(HistoryListTest, EnterTakesTheChosenLine) {
     EXPECT_EQ(seen.back().rows[0], seen[0].rows[0]);
 }
 
+TEST_F(HistoryListTest, AnotherKeyClosesTheListAndActsInTheField) {
+    EXPECT_EQ(run("ab{F7}{Up}{Left}x{Enter}"), "ax");  // in overwrite mode
+    for (int row = 0; row < 24; ++row) EXPECT_EQ(seen.back().rows[row], seen[0].rows[row]);
+}
+
 TEST_F(HistoryListTest, AResizeRedrawsTheListAndLeavesNothingBehind) {
     seen.clear();
     listKeys = keysOf("{Esc}{Enter}");
