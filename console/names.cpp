@@ -30,7 +30,7 @@ std::string wholeCharacters(const std::string& bytes) {
 
 }  // namespace
 
-std::string systemName(const Text& text) { return cp437TextToUtf8(text, true); }
+std::string systemName(const Text& text) { return textToUtf8(text); }
 
 NameLookup matchNames(const std::vector<FoundName>& found, const Text& prefix, Text names[], std::int16_t folders[],
                       int limit) {
@@ -43,7 +43,7 @@ NameLookup matchNames(const std::vector<FoundName>& found, const Text& prefix, T
         if (!startsWith(name.first, wanted) || name.first == "." || name.first == "..") continue;
         if (!hiddenToo && !name.first.empty() && name.first[0] == '.') continue;
         Text text;
-        if (!textOfHistoryLine(name.first, text)) continue;  // a name a text cannot hold
+        if (!textOfHistoryLine(name.first, text)) continue;  // bytes that are no UTF-8: no text can hold them
         if (matches.empty()) {
             common = name.first;
         } else {

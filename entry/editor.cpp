@@ -29,12 +29,6 @@ Text removeCharacterAt(const Text& text, int position) {
     return leftPart(text, position - 1) + midPart(text, position + 1);
 }
 
-// The codes 32-255 of CP437, and any character beyond it (its code in the
-// line, shown by its one-cell stand-in).
-bool isCharacterKey(KeyCode key) {
-    return (key >= 32 && key <= 255) || key >= static_cast<KeyCode>(firstCodeBeyondCp437);
-}
-
 // ---- Pasted lines ----------------------------------------------------------------
 
 // A pasted line that does not fit the field is refused whole: its characters

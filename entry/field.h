@@ -21,6 +21,12 @@ struct EditedField {
     int widthDrawn = 0;
 };
 
+// The codes 32-255 of CP437, and any character beyond it (its code in the
+// line, shown by its one-cell stand-in).
+inline bool isCharacterKey(KeyCode key) {
+    return (key >= 32 && key <= 255) || key >= static_cast<KeyCode>(firstCodeBeyondCp437);
+}
+
 void refuseKey();
 void redrawField(EditedField& field);
 // The text replaced and the cursor after its end, as a recall leaves them.

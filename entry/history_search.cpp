@@ -88,7 +88,7 @@ KeyCode searchIncrementally(EditedField& field) {
             }
             search = leftPart(search, textLength(search) - 1);
             found = search.empty() ? 0 : lineHolding(search, keptLineCount());
-        } else if (key >= 32 && key <= 255) {
+        } else if (isCharacterKey(key)) {
             const Text longer = search + charFromCode(key);
             int match = lineHolding(longer, found > 0 ? found : keptLineCount());
             if (match > 0) {

@@ -10,7 +10,7 @@ namespace {
 bool isWordCharacter(const Text& text, int position) {
     int code = charCode(midPart(text, position, 1));
     return (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') ||
-           (code >= 128 && code <= 165) || code > 255;  // CP437's letters, and every character beyond it
+           (code >= 128 && code <= 165) || code >= static_cast<int>(firstCodeBeyondCp437);  // CP437's letters, and every character beyond it
 }
 
 bool isSpaceAt(const Text& text, int position) { return midPart(text, position, 1) == " "; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keys/cp437.h"
 #include "console/system/memory/memory_console.h"
 #include "entry/entry.h"
 
@@ -16,16 +17,16 @@ namespace {
 std::vector<Text> keysOf(const Text& script) {
     std::vector<Text> keys;
     for (size_t i = 0; i < script.size(); ++i) {
-        if (script.compare(i, 5, "{Tab}") == 0) {
+        if (script.substr(i, 5) == Text("{Tab}")) {
             keys.push_back("\t");
             i += 4;
-        } else if (script.compare(i, 7, "{S-Tab}") == 0) {
+        } else if (script.substr(i, 7) == Text("{S-Tab}")) {
             keys.push_back(Text("\0\x0f", 2));
             i += 6;
-        } else if (script.compare(i, 6, "{Left}") == 0) {
+        } else if (script.substr(i, 6) == Text("{Left}")) {
             keys.push_back(Text("\0K", 2));
             i += 5;
-        } else if (script.compare(i, 5, "{C-Z}") == 0) {
+        } else if (script.substr(i, 5) == Text("{C-Z}")) {
             keys.push_back("\x1a");
             i += 4;
         } else {
@@ -135,8 +136,8 @@ TEST_P(CompletionTest, CommandField) {
 
 INSTANTIATE_TEST_SUITE_P(Tab, CompletionTest, ::testing::ValuesIn(completionCases),
                          [](const ::testing::TestParamInfo<CompletionCase>& info) {
-                             Text name;
-                             for (char ch : Text(info.param.name))
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
@@ -158,6 +159,40 @@ TEST(Completion, OnlyTypedTabsInTheCommandField) {
     const int beepsBefore = testBeepCount();
     EXPECT_EQ(editLine("N", 1, 1), "N");
     EXPECT_EQ(testBeepCount(), beepsBefore);
+}
+
+}  // namespace
+
+namespace {
+
+Text fromUtf8(const std::string& bytes) {
+    Text text;
+    EXPECT_TRUE(textFromUtf8(bytes, text));
+    return text;
+}
+
+// Names beyond CP437 go in whole, each character as it is.
+TEST(Completion, NamesBeyondCp437GoInWhole) {
+    openMemoryConsole();
+    liveClock = 0;
+    forgetTestFolders();
+    setTestFolder(".", {{"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82" "1", false},
+                        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", false}, {"keep1", false}});
+    const struct {
+        const char* typed;
+        const char* completed;
+    } cases[] = {
+        {"rm -v \xD0\x9F\xD1\x80", "rm -v \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82" "1"},
+        {"cat \xE6\x97\xA5", "cat \xE6\x97\xA5\xE6\x9C\xAC.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.completed);
+        moveCursor(25, 1);
+        queueTestKey("\t");
+        queueTestKey("\r");
+        setTestIdleHook(scriptRanOut);
+        EXPECT_EQ(editLine(fromUtf8(c.typed), commandLineField, 0), fromUtf8(c.completed));
+    }
 }
 
 }  // namespace
