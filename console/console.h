@@ -148,6 +148,17 @@ void runCommand(const Text& commandLine);
 // the program ends with a non-zero status and the terminal restored.
 [[noreturn]] void failWithError(int errorNumber, const char* place);
 
+// ---- What the host terminal is told (none of it shows on the screen) -------
+
+// Marks for the terminal's own jumps from command to command: the first line
+// of an entry is in the log on this row (its typed text from column 5); the
+// entry's commands start at the cursor; the entry has ended (run or abandoned).
+void markEntryLogged(int row);
+void markEntryRuns();
+void markEntryEnds();
+// Whether a command's clipboard writes reach the terminal (off at the start).
+void passClipboardWrites(bool on);
+
 // ---- Text operations ---------------------------------------------------------
 
 Text upperCase(const Text& text);

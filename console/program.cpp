@@ -8,6 +8,8 @@
 
 #include "console/core.h"
 #include "console/errors.h"
+#include "console/host_reports.h"
+#include "console/keys/cp437.h"
 #include "console/model/datetime.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
@@ -61,7 +63,9 @@ void runCommand(const Text& commandLine) {
     // Drawn once the command is on its way (runInterpreter), not before it.
 
     int rowsBefore = screenRows;
+    hostReportsCommandStarts(cp437TextToUtf8(line, false));
     takeHandedBack(runInterpreter(interpreter, line, commandLine.empty(), interpreterSession()));
+    hostReportsCommandEnded(lastCommandStatus());
 
     // A resize meanwhile moved every row by as much as the height changed.
     screen.row = saved.row + screenRows - rowsBefore;

@@ -24,6 +24,7 @@ void logLine(const Text& prompt, const Text& text) {
     newLine();
     moveCursor(screenRows - 1, 1);
     writeText(prompt);
+    markEntryLogged(screenRows - 1);  // the terminal's marks: the entry starts on this row
     writeText(text);
 }
 

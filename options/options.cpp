@@ -15,7 +15,10 @@ namespace {
 void printUsageLine(std::FILE* stream, const ProgramDescription& program) {
     std::fprintf(stream, "Usage: %s [--help] [--version]", program.name);
     for (int i = 0; i < program.valueOptionCount; ++i)
-        std::fprintf(stream, " [%s %s]", program.valueOptions[i].name, program.valueOptions[i].valueName);
+        if (program.valueOptions[i].valueName)
+            std::fprintf(stream, " [%s %s]", program.valueOptions[i].name, program.valueOptions[i].valueName);
+        else
+            std::fprintf(stream, " [%s]", program.valueOptions[i].name);
     std::fputc('\n', stream);
 }
 
@@ -31,7 +34,8 @@ int printHelp(const ProgramDescription& program) {
     for (int i = 0; i < program.valueOptionCount; ++i) {
         const ValueOption& option = program.valueOptions[i];
         char both[64];
-        std::snprintf(both, sizeof both, "%s %s", option.name, option.valueName);
+        std::snprintf(both, sizeof both, "%s%s%s", option.name, option.valueName ? " " : "",
+                      option.valueName ? option.valueName : "");
         std::printf("  %-22s%s\n", both, option.summary);
     }
     if (program.moreHelp) std::printf("\n%s\n", program.moreHelp);
@@ -82,7 +86,13 @@ int parseOptions(int argc, char** argv, const ProgramDescription& program) {
             std::snprintf(message, sizeof message, "unknown option '%.*s'", static_cast<int>(nameLength), word);
             return reportUsageError(program, message);
         }
-        if (equals) {
+        if (!option->valueName) {
+            if (equals) {
+                std::snprintf(message, sizeof message, "%s takes no value", option->name);
+                return reportUsageError(program, message);
+            }
+            *option->value = "on";
+        } else if (equals) {
             *option->value = equals + 1;
         } else if (i + 1 < argc) {
             *option->value = argv[++i];

@@ -3,12 +3,13 @@
 // value in a program-wide text for the program to check after parsing.
 #pragma once
 
-// One option that takes a value, given as "--name VALUE" or "--name=VALUE".
+// One option that takes a value, given as "--name VALUE" or "--name=VALUE";
+// or, with no valueName, a switch given as "--name" alone.
 struct ValueOption {
     const char* name;        // with its dashes: "--name"
-    const char* valueName;   // how --help names the value
+    const char* valueName;   // how --help names the value; nullptr: it takes none
     const char* summary;     // the rest of its --help line
-    const char** value;      // set to the value given; untouched when the option is absent
+    const char** value;      // set to the value given ("on" for a switch); untouched when absent
 };
 
 struct ProgramDescription {

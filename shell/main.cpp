@@ -9,11 +9,13 @@
 namespace {
 
 const char* screenOption = nullptr;
+const char* clipboardOption = nullptr;
 const char* historyOption = nullptr;
 
 const ValueOption zerakOptions[] = {
     {"--screen", "COLSxROWS", "a console of this size, top left (from 40x10)", &screenOption},
     {"--history", "FILE", "keep the lines run in FILE between runs (or ZERAK_HISTORY)", &historyOption},
+    {"--clipboard", nullptr, "let commands set the terminal's clipboard (or ZERAK_CLIPBOARD=1)", &clipboardOption},
 };
 
 const ProgramDescription zerakProgram = {
@@ -24,7 +26,7 @@ const ProgramDescription zerakProgram = {
     "unless --screen names its size (80x25 is the classic screen). The manual is\n"
     "zerak(1).",
     zerakOptions,
-    2,
+    sizeof zerakOptions / sizeof zerakOptions[0],
 };
 
 // "COLSxROWS" within the console's bounds, or false.
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
         if (historyOption[0] == '\0') return reportUsageError(zerakProgram, "--history takes a file name");
         historyFileName = historyOption;
     }
+    if (clipboardOption) passClipboardWrites(true);
     openHostConsole();
     runShell();
 }

@@ -172,9 +172,11 @@ void runShell() {
         lastEntryCount = static_cast<std::int16_t>(enterCommands());
         if (lastEntryCount > 0) {
             setColours(ShellSettings.foreground, ShellSettings.background);
+            markEntryRuns();
             int count = lastEntryCount;
             for (int slot = 1; slot <= count; ++slot)
                 if (processLine(slot) == 0) break;
         }
+        markEntryEnds();
     }
 }

@@ -8,6 +8,7 @@
 #include "console/emulation/colours.h"
 #include "console/emulation/glyphs.h"
 #include "console/emulation/state.h"
+#include "console/host_reports.h"
 #include "console/keys/cp437.h"
 #include "console/model/renderer.h"
 
@@ -149,6 +150,9 @@ int onTerminalProperty(VTermProp property, VTermValue* value, void*) {
         }
         break;
     case VTERM_PROP_ALTSCREEN: switchScreens(value->boolean); break;
+    case VTERM_PROP_TITLE:
+        if (value->string) commandSetsTitle(value->string);
+        break;
     case VTERM_PROP_MOUSE:
         emulation.mouse = value->number == VTERM_PROP_MOUSE_CLICK ? MouseTracking::Clicks
                         : value->number == VTERM_PROP_MOUSE_DRAG  ? MouseTracking::Drags

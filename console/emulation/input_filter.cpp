@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/emulation/glyphs.h"
+#include "console/host_reports.h"
 #include "console/emulation/state.h"
 #include "console/keys/cp437.h"
 
@@ -121,8 +122,60 @@ bool watchDeviceString(unsigned char byte, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+// Watches the command's operating system commands for a clipboard write
+// (52), which goes to the host reports; the bytes go on to the emulator as
+// they are either way. The clipboard's limit there is 1 MiB of text.
+constexpr std::size_t systemStringLimit = (1u << 20) + 16;
+
+void finishSystemString(Emulation& e) {
+    if (!e.systemStringTooLong && e.systemStringText.compare(0, 3, "52;") == 0)
+        commandWritesClipboard(e.systemStringText.substr(3));
+    e.systemStringText.clear();
+    e.systemStringTooLong = false;
+}
+
+void watchSystemString(unsigned char byte) {
+    using Stage = Emulation::SystemString;
+    Emulation& e = emulation;
+    switch (e.systemString) {
+    case Stage::None:
+        if (byte == 0x1B) e.systemString = Stage::AfterEscape;
+        return;
+    case Stage::AfterEscape:
+        e.systemString = byte == ']' ? Stage::Body : byte == 0x1B ? Stage::AfterEscape : Stage::None;
+        return;
+    case Stage::Body:
+        if (byte == 0x07) {
+            finishSystemString(e);
+            e.systemString = Stage::None;
+        } else if (byte == 0x1B) {
+            e.systemString = Stage::BodyEscape;
+        } else if (byte == 0x18 || byte == 0x1A) {  // cancelled
+            e.systemStringText.clear();
+            e.systemStringTooLong = false;
+            e.systemString = Stage::None;
+        } else if (e.systemStringText.size() < systemStringLimit) {
+            e.systemStringText += static_cast<char>(byte);
+        } else {
+            e.systemStringTooLong = true;
+        }
+        return;
+    case Stage::BodyEscape:
+        if (byte == '\\') finishSystemString(e);
+        e.systemStringText.clear();
+        e.systemStringTooLong = false;
+        e.systemString = byte == 0x1B ? Stage::AfterEscape : Stage::None;
+        return;
+    }
+}
+
+}  // namespace
+
 void filterByte(unsigned char byte, std::string& out) {
     Emulation& e = emulation;
+    watchSystemString(byte);
     if (e.deviceString != DeviceString::None && watchDeviceString(byte, out)) return;
     // Inside a control sequence only ASCII counts; anything else is dropped,
     // so that the emulator and the count of parameters agree.

@@ -39,6 +39,12 @@ struct Emulation {
     enum class DeviceString { None, Body, Escape };
     DeviceString deviceString = DeviceString::None;
     std::string deviceRequest;  // its first bytes, as the emulator keeps them
+    // An operating system command under way (Esc ] ... BEL or ST), watched
+    // for the clipboard's writes, which are longer than the emulator keeps.
+    enum class SystemString { None, AfterEscape, Body, BodyEscape };
+    SystemString systemString = SystemString::None;
+    std::string systemStringText;
+    bool systemStringTooLong = false;
     // The last character put in a cell, which combining marks after it join.
     VTerm* lastGlyphTerminal = nullptr;
     VTermPos lastGlyphPosition{-1, -1};

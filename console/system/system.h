@@ -44,6 +44,20 @@ struct TerminalChange {
 };
 TerminalChange takeTerminalChange();
 
+// ---- What the terminal is told besides the screen ------------------------------
+
+// The names the terminal goes by (TERM, and TMUX and STY when it runs inside
+// one of them; empty when unset), this machine's name, and ZERAK_CLIPBOARD
+// as the user set it.
+struct HostNames {
+    std::string term, tmux, sty, machine, clipboard;
+};
+HostNames hostNames();
+// Zerak's own current folder, as the system names it (empty when it cannot).
+std::string currentFolder();
+// Bytes restoreTerminal sends last (at most 31 of them: the title popped).
+void sendWhenRestoring(const std::string& bytes);
+
 // ---- Keyboard ------------------------------------------------------------------
 
 // A key among those already read (a sequence that timed out resolved first).
@@ -151,6 +165,9 @@ bool commandWaitsForInput();
 void continueStoppedCommand();
 // After a signal: whether the interpreter has ended (one that stopped is continued).
 bool commandHasEnded();
+// How the interpreter that ended last ended: its exit status, or 128 and the
+// signal that ended it.
+int lastCommandStatus();
 // The command's output is all read: signals no longer go to it.
 void commandIsOver();
 // What the command left unread on its terminal, as raw bytes; keys written

@@ -715,7 +715,7 @@ class RawTerminal:
     """zerak straight on a pseudo-terminal of ours, every byte it sends kept in
     output (cursor shapes and modes, which tmux keeps to itself)."""
 
-    def __init__(self, env=None, rows=25, columns=80):
+    def __init__(self, env=None, rows=25, columns=80, arguments=()):
         import pty
         self.tmpdir = make_temporary_folder("zerak-raw-")
         environment = {
@@ -730,7 +730,7 @@ class RawTerminal:
         if self.pid == 0:
             os.chdir(self.tmpdir)
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-            os.execve(os.path.join(BIN_DIR, "zerak"), ["zerak"], environment)
+            os.execve(os.path.join(BIN_DIR, "zerak"), ["zerak", *arguments], environment)
         self.output = b""
         self.ended = False
 

@@ -168,6 +168,8 @@ bool commandWaitsForInput() {
 
 void continueStoppedCommand() {}
 
+int lastCommandStatus() { return 0; }
+
 bool commandHasEnded() {
     if (!command.ended || command.endTold) return false;
     command.endTold = true;

@@ -60,6 +60,13 @@ void sendToTerminal(const std::string& bytes) { machine.output += bytes; }
 
 void ringTerminalBell() {}
 
+// The in-memory terminal takes no reports besides the screen.
+HostNames hostNames() { return {}; }
+
+std::string currentFolder() { return {}; }
+
+void sendWhenRestoring(const std::string&) {}
+
 void restoreTerminal(TerminalExit) {}
 
 void requestHostInput(const TerminalInputModes& modes) { machine.hostInput = modes; }

@@ -119,14 +119,25 @@ bool commandWaitsForInput() {
 
 void continueStoppedCommand() { continueStoppedProcesses(running.child); }
 
+namespace {
+
+int endedStatus = 0;
+
+}  // namespace
+
 // A child that ends or stops signals through the pipe; only then is it asked.
 bool commandHasEnded() {
     int status;
     if (waitpid(running.child, &status, WNOHANG | WUNTRACED) != running.child) return false;
-    if (!WIFSTOPPED(status)) return true;
+    if (!WIFSTOPPED(status)) {
+        endedStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+        return true;
+    }
     kill(-running.child, SIGCONT);
     return false;
 }
+
+int lastCommandStatus() { return endedStatus; }
 
 void commandIsOver() { runningCommandGroup = 0; }
 

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "console/core.h"
+#include "console/host_reports.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/system/posix/posix.h"
@@ -90,6 +91,7 @@ void openHostConsole() {
     startOnFullScreen();
     takeStartState();
     renderToTerminal();
+    startHostReports();
 }
 
 void openGuestConsole() {

@@ -45,6 +45,7 @@ struct HostTerminal {
     TerminalChange change;         // since the console last asked
     TerminalInputModes input;      // asked of it for a running command
     volatile sig_atomic_t inputAsked = 0;  // some of it is on: every way out turns it off
+    char lastBytes[32] = "";  // sent last when the terminal is given back
 };
 
 HostTerminal host;
@@ -286,6 +287,12 @@ void takeTerminalBack() {
     sendToTerminal(modes);
 }
 
+void sendWhenRestoring(const std::string& bytes) {
+    size_t length = bytes.size() < sizeof host.lastBytes - 1 ? bytes.size() : 0;
+    bytes.copy(host.lastBytes, length);
+    host.lastBytes[length] = '\0';
+}
+
 void ringTerminalBell() {
     renderer.bellDue = true;
     renderToTerminal();
@@ -338,6 +345,7 @@ void restoreTerminal(TerminalExit exit) {
     add("H");
     if (newLine) add("\n");
     add(host.cursorStyleReset.c_str());
+    add(host.lastBytes);
     ssize_t ignored = write(host.outputDescriptor, buffer, static_cast<size_t>(length));
     ignored = write(host.outputDescriptor, renderer.showCursor.data(), renderer.showCursor.size());
     (void)ignored;
