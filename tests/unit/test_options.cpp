@@ -85,9 +85,9 @@ constexpr int wentOn = -1;
 
 const OptionCase optionCases[] = {
     {"zerak", {"--version"}, 0, "zerak " ZERAK_VERSION "\nFree to use and to pass on", ""},
-    {"zerak", {"--help"}, 0, "Usage: zerak [--help] [--version] [--screen COLSxROWS] [--history FILE]\n", ""},
+    {"zerak", {"--help"}, 0, "Usage: zerak [--help] [--version] [--screen COLSxROWS] [--history FILE] [--clipboard]\n", ""},
     {"zerak", {"--help", "--bogus"}, 0, "Usage: zerak", ""},
-    {"zerak", {"--bogus"}, 2, "", "zerak: unknown option '--bogus'\nUsage: zerak [--help] [--version] [--screen COLSxROWS] [--history FILE]\n"},
+    {"zerak", {"--bogus"}, 2, "", "zerak: unknown option '--bogus'\nUsage: zerak [--help] [--version] [--screen COLSxROWS] [--history FILE] [--clipboard]\n"},
     // --screen: a size from 40x10 up, checked before the terminal is touched.
     {"zerak", {"--screen"}, 2, "", "zerak: --screen needs a value: COLSxROWS"},
     {"zerak", {"--screen", "39x25"}, 2, "", "zerak: --screen takes COLSxROWS from 40x10 to 512x256, not '39x25'"},
@@ -99,6 +99,9 @@ const OptionCase optionCases[] = {
     // --history: a file name, any but the empty one.
     {"zerak", {"--history"}, 2, "", "zerak: --history needs a value: FILE"},
     {"zerak", {"--history="}, 2, "", "zerak: --history takes a file name"},
+    // --clipboard: a switch alone.
+    {"zerak", {"--clipboard"}, wentOn, "", ""},
+    {"zerak", {"--clipboard=1"}, 2, "", "zerak: --clipboard takes no value"},
     {"zerak", {"-x"}, 2, "", "zerak: unknown option '-x'"},
     {"zerak", {"--bogus=1", "--help"}, 2, "", "zerak: unknown option '--bogus'"},
     {"zerak", {"--version=2"}, 2, "", "zerak: --version takes no value"},
