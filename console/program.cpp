@@ -63,7 +63,7 @@ void runCommand(const Text& commandLine) {
     // Drawn once the command is on its way (runInterpreter), not before it.
 
     int rowsBefore = screenRows;
-    hostReportsCommandStarts(cp437TextToUtf8(line, false));
+    hostReportsCommandStarts(textToUtf8(line));
     takeHandedBack(runInterpreter(interpreter, line, commandLine.empty(), interpreterSession()));
     hostReportsCommandEnded(lastCommandStatus());
 
