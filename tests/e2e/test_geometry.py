@@ -179,6 +179,18 @@ class GeometryTest(ZerakTestCase):
         self.assertEqual(screen.text(23).rstrip(), "typed while small", screen.dump())
         self.assertNotIn("at least", "".join(screen.text(r) for r in range(1, 26)))
 
+    def test_the_pinned_sizes_at_the_bounds_are_taken(self):
+        # 40x10 and 512x256 are sizes --screen takes, in a terminal of just that size.
+        for width, height in ((40, 10), (512, 256)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                s = self.session(width=width, height=height,
+                                 command=[os.path.join(BIN_DIR, "zerak"), "--screen", "%dx%d" % (width, height)])
+                screen = s.wait_for_prompt()
+                self.assertLayout(screen, width, height)
+                s.line("stty size")
+                s.wait_for_text("%d %d" % (height, width), row=height - 2)
+                s.close()
+
     def test_a_pinned_screen_in_a_larger_terminal(self):
         # The pinned screen is read as the classic 80x25.
         s = self.session(width=120, height=40, whole_pane=False,

@@ -253,6 +253,31 @@ class KeysTest(ZerakTestCase):
         s.wait_for_no_process("cat")
         s.wait_for_prompt()
 
+    # More than the terminal's 4 KB of input at once, as a bracketed paste:
+    # whether it begins at the prompt with the line that starts cat or comes
+    # while cat runs, the file is the paste, without a paste marker in it.
+    def test_a_large_paste_reaches_a_command_whole(self):
+        body = "".join("line %03d of the paste: %s\n" % (n, "abcdefghijklmnopqrstuvwxyz"[:n % 27]) for n in range(160))
+        self.assertGreater(len(body), 5000)
+        for when in ("with the line", "while cat runs"):
+            with self.subTest(when=when):
+                s = self.session()
+                s.wait_for_prompt()
+                if when == "with the line":
+                    # zerak reads keys, so the terminal brackets the paste.
+                    self.paste(s, "cat > pasted.txt\n" + body)
+                else:
+                    s.line("cat > pasted.txt")
+                    s.wait_for_process("cat")
+                    s.paste(b"\033[200~" + body.replace("\n", "\r").encode() + b"\033[201~")
+                s.wait_for_file("pasted.txt", body, timeout=60)
+                s.keys("C-d")
+                s.wait_for_no_process("cat")
+                s.wait_for_prompt()
+                with open(os.path.join(s.cwd, "pasted.txt")) as f:
+                    self.assertEqual(f.read(), body)
+                s.close()
+
     def test_a_command_that_asks_for_bracketed_paste_gets_it(self):
         s = self.session()
         s.wait_for_prompt()

@@ -112,14 +112,17 @@ class ProgramsTest(ZerakTestCase):
             ("0;48;2;255;0;0", "E", attribute(7, 4)),  # RGB red background
             ("0;38;2;255;255;85", "F", attribute(14, 0)),  # RGB yellow, exactly the PC's
             ("0;5;7;34", "G", attribute(0, 1, blink=True)),  # blink and reverse
+            ("0;1", "H", attribute(15, 0)),          # bold in the default colours: white, as man writes
+            ("0;1;37", "I", attribute(15, 0)),       # bold white, as compilers write
         ]
         sequence = "".join("\\033[%sm%s" % (sgr, text) for sgr, text, _ in cells)
         s.write_file("colours.sh", "printf '%s\\033[0m\\n'" % sequence)
         s.line("sh colours.sh")
         screen = s.wait_for_prompt()
-        self.assertEqual(screen.text(23), "ABCDEFG".ljust(80))
-        self.assertEqual(screen.attributes(23)[:7], [a for _, _, a in cells])
-        self.assertEqual(set(screen.attributes(23)[7:]), {GREY_ON_BLACK})
+        texts = "".join(text for _, text, _ in cells)
+        self.assertEqual(screen.text(23), texts.ljust(80))
+        self.assertEqual(screen.attributes(23)[:len(texts)], [a for _, _, a in cells])
+        self.assertEqual(set(screen.attributes(23)[len(texts):]), {GREY_ON_BLACK})
         # The cell where the output began was bright red on blue: from now on
         # zerak writes in those colours, and they are the command's default.
         s.line("ls -1 --color=always box")

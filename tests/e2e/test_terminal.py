@@ -204,6 +204,31 @@ class TerminalTest(ZerakTestCase):
         self.assertFreshLineBelow(before, s.screen())
         self.assertTrue(s.modes_restored())
 
+    # Whichever way zerak ends, the terminal gets its own cursor shape back
+    # (the last shape sent is ESC [ 0 q) and plain pastes (the last word on
+    # bracketed paste is ESC [ ? 2004 l), so that the shell after it gets
+    # neither zerak's underline nor paste markers.
+    def test_every_way_out_gives_back_the_cursor_shape_and_plain_pastes(self):
+        shape = re.compile(rb"\x1b\[(\d) q")
+        paste = re.compile(rb"\x1b\[\?2004([hl])")
+        for ending in ("/X", "SIGTERM", "SIGHUP"):
+            with self.subTest(ending=ending):
+                with Pty() as t:
+                    t.wait_for(PROMPT_BYTES)
+                    t.wait_for(b"\x1b[3 q")  # overwrite's underline at the key wait
+                    t.send(b"\x1b[2~")  # Ins: insert's block
+                    t.wait_for(b"\x1b[1 q")
+                    if ending == "/X":
+                        t.send(b"/X\r")
+                    else:
+                        os.kill(t.pid, getattr(signal, ending))
+                    t.exit_status()
+                    shapes = shape.findall(t.output)
+                    self.assertEqual(shapes[-1:], [b"0"], "the shapes sent: %r" % shapes)
+                    pastes = paste.findall(t.output)
+                    self.assertIn(b"h", pastes)
+                    self.assertEqual(pastes[-1:], [b"l"], "bracketed paste: %r" % pastes)
+
     def test_an_error_report_ends_its_line(self):
         s = self.session(record_modes=True, env={"COMSPEC": "/nonexistent-zerak-interpreter"})
         self.assertEqual(s.exit_status(), 53)

@@ -4,6 +4,7 @@ columns shown (vim's cursor lands where vim thinks); typographic quotes read
 as ASCII ones; bright xterm colours stay bright."""
 
 import os
+import re
 
 from harness import GREY_ON_BLACK, ZerakTestCase, attribute, main
 
@@ -19,11 +20,14 @@ class UnicodeOutputTest(ZerakTestCase):
     def test_a_wide_character_takes_two_cells_and_a_mark_joins_its_letter(self):
         s = self.session()
         s.wait_for_prompt()
-        # printf 'A日B|\n' and printf 'e\xcc\x81x\n' (e and a combining acute)
-        script(s, "cells.sh", "printf 'A\\346\\227\\245B|\\n'; printf 'e\\314\\201x|\\n'")
+        # printf 'A日B|\n', printf 'abcd\r日\n' and printf 'e\xcc\x81x\n' (e and a combining acute)
+        script(s, "cells.sh", "printf 'A\\346\\227\\245B|\\n'; printf 'abcd\\r\\346\\227\\245\\n'; "
+                              "printf 'e\\314\\201x|\\n'")
         s.line("sh cells.sh")
         screen = s.wait_for_prompt()
-        self.assertEqual(screen.text(22), "A? B|".ljust(80), screen.dump())  # B in column 4
+        self.assertEqual(screen.text(21), "A? B|".ljust(80), screen.dump())  # B in column 4
+        # Written over "ab", the wide character blanks the b it covers.
+        self.assertEqual(screen.text(22), "? cd".ljust(80), screen.dump())
         self.assertEqual(screen.text(23), "\u00e9x|".ljust(80), screen.dump())  # é in one cell, CP437 0x82
         self.assertEqual(screen.codes(23)[0], 0x82)
 
@@ -64,6 +68,26 @@ class UnicodeOutputTest(ZerakTestCase):
         s.line("sh marks.sh")
         screen = s.wait_for_prompt()
         self.assertEqual(screen.text(23), '"quoted" - dash-dash-hyphen. a b'.ljust(80))
+
+    # In a locale without UTF-8 the box of the banner, the status line's bar
+    # and the prompt's arrow are drawn in the ASCII forms chosen for them;
+    # the rest of the screen is as ever.
+    def test_without_utf8_the_boxes_are_drawn_in_ascii(self):
+        for locale in ("C", "POSIX"):
+            with self.subTest(locale=locale):
+                s = self.session(env={"LANG": locale, "LC_ALL": locale})
+                screen = s.wait_for(lambda sc: sc.text(25).startswith("--> ") and s.cursor()[:2] == (25, 5),
+                                    what="the prompt")
+                rows = [screen.text(r) for r in range(1, 26)]
+                self.assertEqual(rows[14:19], [
+                    " " * 16 + "+" + "-" * 62 + "+",
+                    " Zerak 2.31     | Zerak - a command shell for the PC text screen               |",
+                    "                | Brackets, queued lines, history of 50 and switches: see HELP |",
+                    "                | Free to use and to pass on; it comes with no warranty.       |",
+                    " " * 16 + "+" + "-" * 62 + "+"], screen.dump())
+                self.assertRegex(rows[23], r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \| %s *$" % re.escape(s.cwd))
+                self.assertEqual(rows[24], "-->".ljust(80))
+                s.close()
 
     def test_bright_xterm_colours_stay_bright(self):
         s = self.session()

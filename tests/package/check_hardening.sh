@@ -3,7 +3,9 @@
 # zerak and zhelp position-independent with full RELRO (BIND_NOW), the stack
 # protector and fortified C library calls (not in a Debug build, which has no
 # optimisation for them); zcmd static, with the stack protector when it links
-# a C library; no program with an executable stack.
+# a C library; no program with an executable stack; and, where the programs
+# carry debug information, every compile unit of ours built with the stack
+# protector, stack-clash protection (and -fcf-protection where asked).
 # Usage: check_hardening.sh BIN_DIR [--zcmd-without-libc] [--cf-protection] [--without-fortify]
 set -euo pipefail
 bin=$1
@@ -54,6 +56,31 @@ fi
 for name in zerak zhelp zcmd; do
     readelf --wide --program-headers "$bin/$name" | grep GNU_STACK | grep -q 'RWE' &&
         fail "$name has an executable stack"
+done
+
+# What the compiler recorded for each compile unit of ours (DW_AT_producer,
+# in a build with debug information): the flags that leave no mark readelf
+# can see, -fstack-clash-protection above all, also where one source file or
+# target was built without them.
+producers() {
+    readelf --debug-dump=info "$1" 2>/dev/null |
+        sed -n 's/.*DW_AT_producer *: *\((indirect string[^)]*): *\)\{0,1\}\(GNU C++.*\)$/\2 /p'
+}
+recorded_flags=(-fstack-protector-strong -fstack-clash-protection)
+$cf_protection && recorded_flags+=(-fcf-protection)
+for name in zerak zhelp zcmd; do
+    units=$(producers "$bin/$name")
+    [ -n "$units" ] || continue
+    for flag in "${recorded_flags[@]}"; do
+        # Without it: not given, given as -fno-..., or as -fcf-protection=none.
+        without=$(grep -v -e " $flag[ =]" <<<"$units" || true)$'\n'$(grep -e " ${flag/#-f/-fno-}[ =]" -e " $flag=none " <<<"$units" || true)
+        without=$(sed '/^$/d' <<<"$without")
+        [ -z "$without" ] || fail "$name has $(wc -l <<<"$without") compile unit(s) built without $flag: $(head -n 1 <<<"$without")"
+    done
+    with_o0=$(grep -e " -O0 " <<<"$units" || true)
+    if $fortify && [ -n "$with_o0" ]; then
+        fail "$name has code built without optimisation, where the fortified calls do nothing"
+    fi
 done
 
 if [ "$failures" -gt 0 ]; then

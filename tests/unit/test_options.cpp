@@ -96,6 +96,10 @@ const OptionCase optionCases[] = {
     {"zerak", {"--screen", "80"}, 2, "", "not '80'"},
     {"zerak", {"--screen", "513x25"}, 2, "", "not '513x25'"},
     {"zerak", {"--screen", "80x25"}, wentOn, "", ""},  // a good size: on to the terminal
+    {"zerak", {"--screen", "40x10"}, wentOn, "", ""},     // the bounds themselves are good sizes
+    {"zerak", {"--screen", "512x256"}, wentOn, "", ""},
+    {"zerak", {"--screen", "512x257"}, 2, "", "not '512x257'"},
+    {"zerak", {"--screen", "40x9"}, 2, "", "not '40x9'"},
     // --history: a file name, any but the empty one.
     {"zerak", {"--history"}, 2, "", "zerak: --history needs a value: FILE"},
     {"zerak", {"--history="}, 2, "", "zerak: --history takes a file name"},
