@@ -95,7 +95,16 @@ void offerKeysToAReader(CommandRun& run) {
 // by its markers when it asked for them, else as its text alone.
 void encodeTypedKeys(CommandRun& run) {
     if (run.typedKeys.empty()) return;
-    readOutput(run);
+    // Typed characters go as themselves in any mode: only other keys (and
+    // pastes, framed or not) wait for the output, which would cost a read on
+    // the way from a key to its echo.
+    for (const DecodedKey& key : run.typedKeys) {
+        KeyName name = key.stroke.name;
+        if (key.pasted || (name != KeyName::Character && name != KeyName::Bytes && name != KeyName::Backspace)) {
+            readOutput(run);
+            break;
+        }
+    }
     long long now = monotonicMilliseconds();
     CommandModes modes;
     unsigned char erase = readCommandModes(modes) ? modes.erase : 0x7f;
