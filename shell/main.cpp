@@ -23,8 +23,16 @@ const ProgramDescription zerakProgram = {
     "An interactive command shell for the PC text screen, run in this terminal.",
     "Started without options, zerak takes over the terminal: type HELP there for\n"
     "the keys and switches, /X to leave. The console is as big as the terminal\n"
-    "unless --screen names its size (80x25 is the classic screen). The manual is\n"
-    "zerak(1).",
+    "unless --screen names its size (80x25 is the classic screen).\n"
+    "\n"
+    "Keys of the line: Left, Right, Home, End, Backspace, Del, Ins (insert or\n"
+    "overwrite), Up, Down and F3 (the last 50 lines), Esc (erase; abandon), Enter.\n"
+    "Tab and Shift-Tab complete a file, folder or program name; F8 recalls a line\n"
+    "starting with what is typed, PgUp and PgDn the oldest and newest, F7 lists\n"
+    "the history, Ctrl-R searches it; Ctrl-A and Ctrl-E go to the start and end,\n"
+    "Ctrl-Left, Ctrl-Right, Alt-B and Alt-F a word left and right; Ctrl-W and\n"
+    "Alt-Backspace delete the word before, Alt-D the word after, Ctrl-U and Ctrl-K\n"
+    "to the start and to the end; Ctrl-Z and Ctrl-_ undo. The manual is zerak(1).",
     zerakOptions,
     sizeof zerakOptions / sizeof zerakOptions[0],
 };
