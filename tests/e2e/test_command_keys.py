@@ -77,6 +77,19 @@ def run(window):
 curses.wrapper(run)
 """
 
+# Turns the mouse on, then off once the file "off" is there, and ends once
+# "end" is.
+MOUSE_TOGGLE = r"""
+import os, time
+def wait_for(name):
+    while not os.path.exists(name):
+        time.sleep(0.02)
+os.write(1, b"\033[?1002h\033[?1006hmouse on\r\n")
+wait_for("off")
+os.write(1, b"\033[?1002l\033[?1006lmouse off\r\n")
+wait_for("end")
+"""
+
 MAN_PAGE = ".TH KEYS 1\n.SH NAME\nkeys \\- a page of its own\n.SH DESCRIPTION\n" + "".join(
     "Line number %d of the page.\n.br\n" % n for n in range(1, 301))
 
@@ -251,6 +264,19 @@ class CommandKeysTest(ZerakTestCase):
         self.send_bytes(s, b"\033[<0;90;5M\033[<0;90;5m\033[<0;10;28M\033[<0;10;28m\033[<2;80;25M\033[<2;80;25m")
         s.type("q")
         self.assertEqual(b"".join(self.reads(path)), b"\033[<2;80;25M\033[<2;80;25mq")
+        s.wait_for_prompt()
+
+    def test_the_mouse_is_off_at_the_host_once_the_program_turns_it_off(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.write_file("toggle.py", MOUSE_TOGGLE)
+        s.line("python3 toggle.py")
+        s.wait_for_text("mouse on")
+        s.eventually(lambda: self.mouse_flags(s) == ("1", "1"), "the mouse on at the host")
+        s.release("off")
+        s.wait_for_text("mouse off")
+        s.eventually(lambda: self.mouse_flags(s) == ("0", "0"), "the mouse off at the host while it runs")
+        s.release("end")
         s.wait_for_prompt()
 
     def test_the_mouse_is_off_at_the_host_after_zerak_is_ended(self):
