@@ -11,28 +11,6 @@ import time
 
 from harness import BIN_DIR, ZerakTestCase, eventually, main
 
-# Writes its modes to the terminal, says "ready", then reads raw until a "q"
-# and leaves the bytes of each read, in hex, one read a line, in the file
-# named by its first argument. Its second argument is the modes, in hex.
-RAW_READER = r"""
-import os, select, sys, termios, time, tty
-out, modes = sys.argv[1], bytes.fromhex(sys.argv[2]) if len(sys.argv) > 2 else b""
-os.write(1, modes)
-saved = termios.tcgetattr(0)
-tty.setraw(0)
-os.write(1, b"ready\r\n")
-reads = []
-deadline = time.time() + 60
-while time.time() < deadline and not any(b"q" in r for r in reads):
-    ready, _, _ = select.select([0], [], [], 0.2)
-    if ready:
-        reads.append(os.read(0, 1024))
-termios.tcsetattr(0, termios.TCSANOW, saved)
-with open(out + ".part", "w") as f:
-    f.write("\n".join(r.hex() for r in reads))
-os.rename(out + ".part", out)
-"""
-
 # A curses program in keypad mode: the name of each key it decodes, until q.
 KEY_NAMES = r"""
 import curses, os, sys
@@ -96,8 +74,8 @@ MAN_PAGE = ".TH KEYS 1\n.SH NAME\nkeys \\- a page of its own\n.SH DESCRIPTION\n"
 
 class CommandKeysTest(ZerakTestCase):
     def start_reader(self, s, modes=b"", name="got"):
-        s.write_file("reader.py", RAW_READER)
-        s.line("python3 reader.py %s %s" % (name, modes.hex()))
+        s.copy_tool("raw_reader.py")
+        s.line("python3 raw_reader.py %s --until-q %s" % (name, modes.hex()))
         s.wait_for_text("ready")
         return os.path.join(s.cwd, name)
 
@@ -214,8 +192,8 @@ class CommandKeysTest(ZerakTestCase):
     def test_a_key_typed_before_the_program_reads_comes_as_one_typed_while_it_reads(self):
         s = self.session()
         s.wait_for_prompt()
-        s.write_file("reader.py", RAW_READER)
-        s.line("python3 reader.py got " + b"\033[?1h".hex())
+        s.copy_tool("raw_reader.py")
+        s.line("python3 raw_reader.py got --until-q " + b"\033[?1h".hex())
         s.keys("Down", "Home")  # held by zerak until the program reads
         s.wait_for_text("ready")
         s.keys("Down", "Home")

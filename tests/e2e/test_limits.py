@@ -5,18 +5,8 @@ and not before, the shell keeps its lines, and no byte of a paste is lost."""
 import os
 import signal
 import string
-import time
 
-from harness import BIN_DIR, PATIENCE, Session, ZerakTestCase, main, process_alive
-
-
-def wait_until(condition, timeout=PATIENCE):
-    deadline = time.time() + timeout
-    while not condition():
-        if time.time() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
+from harness import BIN_DIR, Session, ZerakTestCase, eventually, main, process_alive
 
 
 def find_sleep(seconds, folder):
@@ -55,7 +45,7 @@ class LimitsTest(ZerakTestCase):
         s.wait_for_prompt()
         s.line("sleep 304 &")
         s.wait_for_prompt()
-        self.assertTrue(wait_until(lambda: find_sleep(304, s.cwd)), "no sleep")
+        eventually(lambda: find_sleep(304, s.cwd), "the sleep")
         job = find_sleep(304, s.cwd)
         self.end_at_cleanup(job)
         # Each line a bracket group of 32 commands: 9 lines make some 300.
@@ -66,7 +56,7 @@ class LimitsTest(ZerakTestCase):
         self.assertTrue(process_alive(job), "the job was hung up before zerak's end")
         s.line("/X")
         self.assertEqual(s.exit_status(), 0)
-        self.assertTrue(wait_until(lambda: not process_alive(job)), "the job outlived zerak")
+        eventually(lambda: not process_alive(job), "the job's end after zerak's")
 
     # With few descriptors, the terminals held for background jobs give way
     # (the oldest job's first) before zerak runs short of them for a line:
@@ -94,8 +84,8 @@ class LimitsTest(ZerakTestCase):
         for job in pids:
             if job:
                 os.kill(job, signal.SIGKILL)
-        self.assertTrue(wait_until(lambda: descriptors(pid) <= at_start - 4),
-                        "%d descriptors, %d at the start" % (descriptors(pid), at_start))
+        eventually(lambda: descriptors(pid) <= at_start - 4,
+                   lambda: "4 descriptors fewer than at the start, %d; there are %d" % (at_start, descriptors(pid)))
         # The next line opens the spare terminal again.
         s.line("echo after")
         s.wait_for_text("after", row=23)

@@ -6,7 +6,7 @@ import os
 import signal
 import time
 
-from harness import (PATIENCE, PROMPT, RawTerminal, ZerakTestCase, hold, main, remove_temporary_folder,
+from harness import (PROMPT, RawTerminal, ZerakTestCase, eventually, hold, main, remove_temporary_folder,
                      wait_for_no_command)
 
 # Every signal whose default ends a program, but those of a crash (tested
@@ -55,18 +55,15 @@ class SafetyTest(ZerakTestCase):
                 try:
                     t.read_until(PROMPT.encode())
                     t.send(b"/X\r")
-                    status = None
-                    deadline = time.time() + PATIENCE
-                    while status is None and time.time() < deadline:
+
+                    def ended_under_ctrl_c():
                         try:
                             t.send(b"\x03")
                         except OSError:
                             pass
                         done, wait_status = os.waitpid(t.pid, os.WNOHANG)
-                        if done == t.pid:
-                            status = wait_status
-                        time.sleep(0.0002)
-                    self.assertIsNotNone(status, "zerak did not end")
+                        return (wait_status,) if done == t.pid else None
+                    status, = eventually(ended_under_ctrl_c, "zerak's end", every=0.0002)
                     self.assertTrue(os.WIFEXITED(status), "ended by signal %d" % os.WTERMSIG(status))
                     self.assertEqual(os.WEXITSTATUS(status), 0)
                 finally:
