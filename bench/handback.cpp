@@ -1,12 +1,14 @@
 // The cost of the state hand-back on zerak's side, per line: the report (as
 // zcmd's shell writes it, in this environment) read back from its file, read
 // into its parts and kept, and the next line's environment made from it.
-// bench/handback.sh runs it after timing the shell's side.
+// bench/handback.sh runs it after timing the shell's side; ROUNDS sets how
+// many lines are timed (20000), fewer for a report of megabytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/session.h"
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
     int file = memfd_create("bench-report", MFD_CLOEXEC);
     if (file < 0 || write(file, report.data(), report.size()) != static_cast<ssize_t>(report.size())) return 1;
 
-    constexpr int rounds = 20000;
+    const int rounds = getenv("ROUNDS") ? atoi(getenv("ROUNDS")) : 20000;
     size_t variables = 0;
     auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) {
