@@ -280,7 +280,8 @@ class CommandKeysTest(ZerakTestCase):
                 s = self.session()
                 s.wait_for_prompt()
                 path = self.start_reader(s, asked)
-                self.send_bytes(s, b"\033[Ix\033[O")
+                # A colour reply that nobody asked for reaches no program either.
+                self.send_bytes(s, b"\033[Ix\033]11;rgb:1111/2222/3333\033\\\033[O")
                 s.type("q")
                 self.assertEqual(b"".join(self.reads(path)), expected)
                 s.wait_for_prompt()
