@@ -59,6 +59,24 @@ class CaptureTest(ZerakTestCase):
                 self.assertEqual(cp437(text), codes)
 
 
+class EventuallyTest(ZerakTestCase):
+    def test_it_gives_the_first_true_answer_or_fails_saying_what_it_waited_for(self):
+        answers = iter([0, None, "", "yes", "no"])
+        self.assertEqual(eventually(lambda: next(answers), "an answer", every=0), "yes")
+        with self.assertRaisesRegex(AssertionError, r"^timed out after 0.1 s waiting for the sky; it is grey$"):
+            eventually(lambda: False, lambda: "the sky; it is grey", timeout=0.1)
+
+    def test_holding_asks_for_that_many_true_answers_in_a_row(self):
+        answers = iter([1, 0, 1, 1, 0, 1, 1, 1, 0])
+        asked = []
+
+        def answer():
+            asked.append(1)
+            return next(answers)
+        self.assertEqual(eventually(answer, "three in a row", every=0, holding=3), 1)
+        self.assertEqual(len(asked), 8)
+
+
 class LifetimeTest(ZerakTestCase):
     def test_a_killed_run_leaves_no_server_program_or_folder(self):
         # A test run that makes a session and is then killed, as ctest's time-out does.
