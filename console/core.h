@@ -24,3 +24,6 @@ void takeStartState();
 // cells, with the report it handed back (empty when none came) (run/).
 std::string runInterpreter(const std::string& interpreter, const Text& line, bool interactive,
                            const InterpreterSession& session);
+// A bare "cd" for the bundled zcmd shown as zcmd would print it, when that
+// can be told without starting it; false: nothing was done (run/bundled_cd.cpp).
+bool showFolderAsCdWould(const std::string& interpreter, const Text& line);

@@ -64,8 +64,12 @@ void runCommand(const Text& commandLine) {
 
     int rowsBefore = screenRows;
     hostReportsCommandStarts(textToUtf8(line));
-    takeHandedBack(runInterpreter(interpreter, line, commandLine.empty(), interpreterSession()));
-    hostReportsCommandEnded(lastCommandStatus());
+    if (showFolderAsCdWould(interpreter, line)) {
+        hostReportsCommandEnded(0);
+    } else {
+        takeHandedBack(runInterpreter(interpreter, line, commandLine.empty(), interpreterSession()));
+        hostReportsCommandEnded(lastCommandStatus());
+    }
 
     // A resize meanwhile moved every row by as much as the height changed.
     screen.row = saved.row + screenRows - rowsBefore;

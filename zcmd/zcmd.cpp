@@ -5,6 +5,7 @@
 // calls of system.h, so that it can be built without the C library.
 #include <asm-generic/errno.h>
 
+#include "zcmd/folder_line.h"
 #include "zcmd/options.h"
 #include "zcmd/protocol.h"
 #include "zcmd/system.h"
@@ -161,73 +162,19 @@ constexpr char wayOutHint[] = "zcmd: each line runs in a shell of its own; /X le
 
 constexpr size_t pathLimit = 4096;
 
-// A folder's name may hold any byte but the null. Printed raw, an Esc or a
-// line feed in it would act on the screen it is shown on (the status line
-// above all), so control characters go out in caret notation: Esc as ^[, a
-// line feed as ^J, Del as ^?.
-void addVisibly(TextBuilder& line, const char* text) {
-    for (; *text != '\0'; ++text) {
-        unsigned char c = static_cast<unsigned char>(*text);
-        if (c < 0x20 || c == 0x7F) {
-            line.add('^');
-            line.add(static_cast<char>(c ^ 0x40));
-        } else {
-            line.add(static_cast<char>(c));
-        }
-    }
-}
-
-// The cells a character takes on zerak's screen, counted from its UTF-8 lead
-// byte: two for any from U+1000 on, so that a wide one never overflows the
-// row (some narrow ones are cut a cell early).
-size_t cellsOf(unsigned char lead) { return lead >= 0xE1 ? 2 : 1; }
-
-// Under zerak (which says in startColumnVariable where the cursor stood when
-// the line started), the folder is kept to the rest of its row: one too long
-// is shown by its end, where the user is, after a "..." that says it was cut.
-// It never wraps, so the status line's clock never writes over it. Elsewhere
-// it is printed whole.
-size_t folderStart(const char* text, size_t length) {
-    const char* start = environmentValue(protocol::startColumnVariable);
-    int columns = sys::terminalColumns(1);
-    if (start == nullptr || columns <= 0) return 0;
-    long column = 0;
-    for (; *start >= '0' && *start <= '9' && column < 100000; ++start) column = column * 10 + (*start - '0');
-    if (column < 1) column = 1;
-    long room = columns - column + 1;
-    size_t cells = 0;
-    for (size_t i = 0; i < length; ++i)
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cells += cellsOf(static_cast<unsigned char>(text[i]));
-    if (room < 4 || static_cast<long>(cells) <= room) return 0;
-    // From the end, whole characters while they and the mark fit.
-    size_t kept = 0;
-    size_t begin = length;
-    while (begin > 0) {
-        size_t lead = begin - 1;
-        while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80) --lead;
-        size_t width = cellsOf(static_cast<unsigned char>(text[lead]));
-        if (static_cast<long>(kept + width) > room - 3) break;
-        kept += width;
-        begin = lead;
-    }
-    return begin;
-}
-
-// Returns false when the line does not fit.
+// Returns false when the line does not fit. Under zerak (which says in
+// startColumnVariable where the cursor stood when the line started) the line
+// is kept to the rest of its row; elsewhere it is printed whole.
 bool printFolderLine(const char* folder, const char* mark) {
     static char text[2 * pathLimit + 64];
-    TextBuilder line(text, sizeof text);
-    addVisibly(line, folder);
-    line.add(mark);
-    if (line.overflowed) return false;
-    size_t begin = folderStart(line.data, line.length);
-    static char cut[2 * pathLimit + 64];
-    TextBuilder shown(cut, sizeof cut);
-    if (begin > 0) shown.add("...");
-    shown.add(line.data + begin, line.length - begin);
-    shown.add('\n');
-    if (shown.overflowed) return false;
-    writeAll(1, shown.data, shown.length);
+    const char* start = environmentValue(protocol::startColumnVariable);
+    long column = 0;
+    int columns = start ? sys::terminalColumns(1) : 0;
+    for (; start && *start >= '0' && *start <= '9' && column < 100000; ++start) column = column * 10 + (*start - '0');
+    if (start && column < 1) column = 1;
+    size_t length = folder_line::make(folder, mark, column, columns, text, sizeof text);
+    if (length == 0) return false;
+    writeAll(1, text, length);
     return true;
 }
 

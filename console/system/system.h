@@ -109,6 +109,12 @@ bool interpreterSessionFits(const InterpreterSession& session);
 // nothing changes when the folder cannot be entered.
 void changeFolder(const std::string& folder, const std::string& previousFolder);
 
+// Whether interpreter names the zcmd that came with zerak (beside it).
+bool isBundledInterpreter(const std::string& interpreter);
+// The folder zcmd's bare "cd" prints when it can be told without asking it:
+// $PWD while it names the current folder. False otherwise.
+bool folderAsCdPrintsIt(std::string& folder);
+
 struct CommandStart {
     std::string interpreter;             // as COMSPEC names it
     std::vector<std::string> arguments;  // UTF-8, the interpreter's name first

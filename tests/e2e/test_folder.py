@@ -4,9 +4,10 @@ folder removed under zerak, the status line's view of odd names, and the
 descriptors commands see."""
 
 import os
+import shutil
 import time
 
-from harness import PROMPT, STATUS, PATIENCE, Session, ZerakTestCase, eventually, main
+from harness import BIN_DIR, PROMPT, STATUS, PATIENCE, Session, ZerakTestCase, eventually, main
 
 
 def folder_of(pid):
@@ -135,6 +136,38 @@ class FolderTest(ZerakTestCase):
                                      for r in range(1, 26)), screen.dump())
                 s.line("cd %s" % s.cwd)
                 s.wait_for_prompt()
+
+    # With the bundled zcmd, zerak draws the status line's folder without
+    # starting it; the cells must be those zcmd itself draws (a copy of zcmd
+    # elsewhere is not the bundled one, and runs): cut, caret notation and
+    # wide characters included, at 80 and at 40 columns.
+    def test_the_folder_drawn_without_zcmd_equals_zcmds_own(self):
+        copy_folder = self.temporary_folder("zerak-zcmd-copy-")
+        copy = os.path.join(copy_folder, "zcmd")
+        shutil.copy(os.path.join(BIN_DIR, "zcmd"), copy)
+        # Each typed as its first letter and "*".
+        names = ["aplain", "b\x1b[2J", "c" + "\u65e5\u672c\u8a9e" * 12, "d" + "x" * 120, "e" + "y" * 57,
+                 "f" + "\u00e9t\u00e9" * 30]
+        home = self.temporary_folder("zerak-folders-")  # both sessions in the same folders
+        for width in (80, 40):
+            screens = []
+            for comspec in (None, copy):
+                s = self.session(width=width, cwd=home, env={"COMSPEC": comspec} if comspec else None)
+                s.wait_for_prompt()
+                rows = []
+                for name in names:
+                    os.makedirs(os.path.join(home, name), exist_ok=True)
+                    s.line("cd %s*" % name[0])
+                    screen = s.wait_for_prompt()
+                    # The folder after the clock, with its colours.
+                    rows.append((screen.text(24)[19:], screen.attributes(24)[19:]))
+                    s.line("cd ..")
+                    s.wait_for_prompt()
+                screens.append(rows)
+                s.close()
+            for name, drawn, zcmds in zip(names, *screens):
+                with self.subTest(width=width, name=name[:12]):
+                    self.assertEqual(drawn, zcmds)
 
     # The folder zerak stands in is removed from elsewhere: the status line
     # shows it as it was, marked; lines still run there, without a warning

@@ -84,13 +84,15 @@ class LimitsTest(ZerakTestCase):
         for job in pids:
             if job:
                 os.kill(job, signal.SIGKILL)
-        eventually(lambda: descriptors(pid) <= at_start - 4,
-                   lambda: "4 descriptors fewer than at the start, %d; there are %d" % (at_start, descriptors(pid)))
+        # At the start no command has run yet, so no spare terminal is open:
+        # once the jobs are gone, zerak holds no more than it did then.
+        eventually(lambda: descriptors(pid) <= at_start,
+                   lambda: "no more descriptors than at the start, %d; there are %d" % (at_start, descriptors(pid)))
         # The next line opens the spare terminal again.
         s.line("echo after")
         s.wait_for_text("after", row=23)
         s.wait_for_prompt()
-        self.assertEqual(descriptors(pid), at_start)
+        self.assertEqual(descriptors(pid), at_start + 4)  # the spare terminal: its two ends, its report's two
 
     # A paste at the prompt larger than the key queue is refused whole (one
     # beep, nothing more of it runs); the keys typed after it are not lost.

@@ -65,6 +65,11 @@ HostNames hostNames() { return {}; }
 
 std::string currentFolder() { return {}; }
 
+// The in-memory console runs its commands as scripts: none is zcmd.
+bool isBundledInterpreter(const std::string&) { return false; }
+
+bool folderAsCdPrintsIt(std::string&) { return false; }
+
 void sendWhenRestoring(const std::string&) {}
 
 void restoreTerminal(TerminalExit) {}
