@@ -156,18 +156,23 @@ class CommandKeysTest(ZerakTestCase):
         s.wait_for_prompt()
 
     def test_down_in_a_process_viewer_moves_the_selection_and_leaves_its_priority(self):
+        # The viewer starts at the priority the tests run at (a run under
+        # "nice" starts higher), which a stray "[" would raise.
+        start = os.nice(0)
+        if start >= 19:
+            self.skipTest("the tests run at the lowest priority already: a raise cannot show")
         s = self.session()
         s.wait_for_prompt()
         s.write_file("viewer.py", NICE_CHECK)
         s.line("python3 viewer.py pid")
-        s.wait_for_text("selected 0 nice 0")
+        s.wait_for_text("selected 0 nice %d" % start)
         s.keys("Down", "Down", "Down")
-        s.wait_for_text("selected 3 nice 0")
+        s.wait_for_text("selected 3 nice %d" % start)
         with open(os.path.join(s.cwd, "pid")) as f:
             pid = f.read().strip()
         with open("/proc/%s/stat" % pid) as f:
             nice = int(f.read().rsplit(")", 1)[1].split()[16])
-        self.assertEqual(nice, 0)
+        self.assertEqual(nice, start)
         s.type("q")
         s.wait_for_prompt()
 
