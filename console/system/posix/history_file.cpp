@@ -178,6 +178,8 @@ void writeWaitingLines() {
 
 int openHistoryFile(const char* name, Text lines[], int limit, Text& problem) {
     if (name == nullptr) name = std::getenv("ZERAK_HISTORY");
+    if (history.descriptor >= 0) close(history.descriptor);
+    history = HistoryFile();
     if (name == nullptr || name[0] == '\0') return 0;
     history.path = absolutePath(name);
     history.keptLimit = limit;
