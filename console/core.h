@@ -27,3 +27,13 @@ std::string runInterpreter(const std::string& interpreter, const Text& line, boo
 // A bare "cd" for the bundled zcmd shown as zcmd would print it, when that
 // can be told without starting it; false: nothing was done (run/bundled_cd.cpp).
 bool showFolderAsCdWould(const std::string& interpreter, const Text& line);
+
+// ---- Keys read (key_wait.cpp) ----------------------------------------------------
+// A key among those already read (a sequence that timed out resolved first).
+bool keyAlreadyRead();
+// The same, after taking what the terminal has sent, without waiting.
+bool keyAfterReadingTerminal();
+// Sleeps until a key is there (true) or the timeout has passed or the
+// console's size changed (false); a negative timeout waits for a key or a
+// change of size. Tones sound while it waits.
+bool waitForKeyOrTimeout(int timeoutMilliseconds);

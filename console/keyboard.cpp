@@ -34,10 +34,10 @@ void renderUnlessKeysWait(bool keyIsWaiting) {
 }  // namespace
 
 Text pollKey() {
-    renderUnlessKeysWait(keyIsRead());
-    if (!keyIsThere()) return Text();
+    renderUnlessKeysWait(keyAlreadyRead());
+    if (!keyAfterReadingTerminal()) return Text();
     lastKeyPasted = keyDecoder().peekIsPasted();
-    return keyTextOf(takeKey());
+    return keyTextOf(keyDecoder().takeKey());
 }
 
 Text keyTextOf(const std::string& decoded) {
@@ -68,13 +68,13 @@ bool lastKeyWasPasted() { return lastKeyPasted; }
 void typedKeysOnly(bool on) { keyDecoder().setTypedKeysOnly(on); }
 
 void dropRestOfPaste() {
-    keyIsThere();  // what of the paste has come is read first
+    keyAfterReadingTerminal();  // what of the paste has come is read first
     keyDecoder().dropRestOfPaste();
 }
 
 bool keyWaiting() {
-    renderUnlessKeysWait(keyIsRead());
-    return keyIsThere();
+    renderUnlessKeysWait(keyAlreadyRead());
+    return keyAfterReadingTerminal();
 }
 
 bool waitForKey(int timeoutMilliseconds) {

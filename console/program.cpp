@@ -14,6 +14,7 @@
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/session.h"
+#include "console/speaker.h"
 #include "console/system/system.h"
 
 namespace {

@@ -22,8 +22,6 @@ LocalTime localTimeNow();
 
 // Sends the bytes of a frame to the terminal.
 void sendToTerminal(const std::string& bytes);
-// Sends the frame due with the bell at its end.
-void ringTerminalBell();
 // Where the terminal's cursor is left when zerak gives the terminal back.
 enum class TerminalExit {
     AtCursor,     // at the console's cursor (the program put it where it ends)
@@ -60,17 +58,10 @@ void sendWhenRestoring(const std::string& bytes);
 
 // ---- Keyboard ------------------------------------------------------------------
 
-// A key among those already read (a sequence that timed out resolved first).
-bool keyIsRead();
-// The same, after taking what the terminal has sent, without waiting.
-bool keyIsThere();
-// The oldest key read, as the key decoder gives it (pollKey makes the key's
-// text of it); empty when there is none.
-std::string takeKey();
-// Sleeps until a key is there (true) or the timeout has passed or the
-// console's size changed (false); a negative timeout waits for a key or a
-// change of size. Tones sound while it waits.
-bool waitForKeyOrTimeout(int timeoutMilliseconds);
+// Sleeps until the terminal has bytes, a signal comes or timeoutMilliseconds
+// pass (0: no wait; negative: no timeout), and reads what it has: the count
+// (0: nothing came). A terminal that has gone ends zerak.
+std::size_t waitForTypedBytes(int timeoutMilliseconds, char* bytes, std::size_t size);
 
 // What the terminal is asked to send besides keys: what a running command
 // asked of its own terminal (the mouse's reports, focus reports, the keypad's
@@ -78,12 +69,9 @@ bool waitForKeyOrTimeout(int timeoutMilliseconds);
 // Every way out turns it off again.
 void requestHostInput(const TerminalInputModes& modes);
 
-// ---- Speaker ---------------------------------------------------------------------
+// ---- Sleeping ---------------------------------------------------------------------
 
-// A tone of a valid length in clock ticks (0 silences what plays and waits).
-void soundTone(double duration);
-// Returns once every queued tone has played.
-void waitForTonesToPlayOut();
+void sleepMilliseconds(long long milliseconds);
 
 // ---- A command's channel -------------------------------------------------------
 // The console runs one command at a time (console/run/); the system gives it
@@ -128,6 +116,8 @@ void startCommand(const CommandStart& start, const InterpreterSession& session);
 // Once the command is on its way: what the last command left is let go, and
 // the next command's terminal is made ready.
 void prepareForNextCommand();
+// What the last command left (its terminal) is let go, before a wait for a key.
+void releaseLastCommand();
 
 struct RunEvents {
     bool keys = false;              // the user's terminal has bytes (or has gone)

@@ -17,16 +17,16 @@
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/run/screen_size.h"
+#include "console/speaker.h"
 #include "console/session.h"
 #include "console/system/system.h"
 
 namespace {
 
 struct MemoryMachine {
-    std::deque<std::string> testKeys;  // keys as the key decoder gives them
     void (*idleHook)() = nullptr;
     int idleWaitsWithoutKey = 0;
-    int beeps = 0;
+    int beepsBefore = 0;  // the tones asked for before the console opened
     long long clockUs = 0;  // microseconds, read as if local time were UTC
     void (*commandRunner)(const Text& commandLine) = nullptr;
     std::string output;  // the frames sent since the last takeTestOutput
@@ -58,8 +58,6 @@ LocalTime localTimeNow() {
 
 void sendToTerminal(const std::string& bytes) { machine.output += bytes; }
 
-void ringTerminalBell() {}
-
 // The in-memory terminal takes no reports besides the screen.
 HostNames hostNames() { return {}; }
 
@@ -78,49 +76,30 @@ void requestHostInput(const TerminalInputModes& modes) { machine.hostInput = mod
 
 TerminalInputModes testHostInput() { return machine.hostInput; }
 
-bool keyIsRead() {
-    keyDecoder().expire(monotonicMilliseconds());
-    return keyDecoder().hasKey() || !machine.testKeys.empty();
-}
-
-bool keyIsThere() { return keyIsRead(); }
-
-std::string takeKey() {
-    if (!machine.testKeys.empty()) {
-        std::string key = machine.testKeys.front();
-        machine.testKeys.pop_front();
-        return key;
-    }
-    return keyDecoder().takeKey();
-}
-
-bool waitForKeyOrTimeout(int timeoutMilliseconds) {
-    if (keyIsThere()) return true;
+// Keys come from the test's queues, straight into the decoder: a wait only
+// gives the test's idle hook its turn, or moves the clock on.
+std::size_t waitForTypedBytes(int timeoutMilliseconds, char*, std::size_t) {
+    if (timeoutMilliseconds == 0) return 0;
     if (machine.idleHook) {
         machine.idleHook();
-    } else if (timeoutMilliseconds >= 0) {
+    } else if (timeoutMilliseconds > 0) {
         advanceTestClock(timeoutMilliseconds);
     } else {
         std::fprintf(stderr, "memory console: waiting for a key with none queued\n");
         std::abort();
     }
-    if (keyIsThere()) {
+    if (keyDecoder().hasKey()) {
         machine.idleWaitsWithoutKey = 0;
-        return true;
-    }
-    if (++machine.idleWaitsWithoutKey > 100000) {
+    } else if (++machine.idleWaitsWithoutKey > 100000) {
         std::fprintf(stderr, "memory console: endless wait with no test keys\n");
         std::abort();
     }
-    return false;
+    return 0;
 }
 
-// Counted at once: tests need no clock for it.
-void soundTone(double duration) {
-    if (duration > 0) ++machine.beeps;
-}
+void sleepMilliseconds(long long milliseconds) { advanceTestClock(milliseconds); }
 
-void waitForTonesToPlayOut() {}
+void releaseLastCommand() {}
 
 std::string runTestCommandRunner(const Text& line, const InterpreterSession& session, bool runner) {
     machine.sessionGiven = session;
@@ -178,11 +157,10 @@ void openMemoryConsole(int rows, int columns) {
     startOnFullScreen();
     screen.scrollLogLength = 0;
     screen.scrollLogOverflowed = false;
-    machine.testKeys.clear();
     keyDecoder().clear();
     machine.idleHook = nullptr;
     machine.idleWaitsWithoutKey = 0;
-    machine.beeps = 0;
+    machine.beepsBefore = tonesAskedFor();
     machine.commandRunner = nullptr;
     machine.report.clear();
     machine.sessionGiven = InterpreterSession();
@@ -208,7 +186,7 @@ void resizeMemoryConsole(int rows, int columns) {
     followTerminal();
 }
 
-void queueTestKey(const Text& keyText) { machine.testKeys.push_back(decodedKeyOf(keyText)); }
+void queueTestKey(const Text& keyText) { keyDecoder().putBack(decodedKeyOf(keyText)); }
 
 void queueTestInput(const std::string& bytes) {
     keyDecoder().feed(bytes.data(), bytes.size(), monotonicMilliseconds());
@@ -233,7 +211,7 @@ void setTestIdleHook(void (*hook)()) { machine.idleHook = hook; }
 
 void setTestCommandRunner(void (*runner)(const Text& commandLine)) { machine.commandRunner = runner; }
 
-int testBeepCount() { return machine.beeps; }
+int testBeepCount() { return tonesAskedFor() - machine.beepsBefore; }
 
 int readScreenCharacter(int row, int column) { return cellAt(row, column).code & 255; }
 

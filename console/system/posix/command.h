@@ -30,6 +30,8 @@ void prepareNextCommandTerminal();
 // Keeps a finished command's terminal until the next command has started or
 // zerak waits for a key (closeRetiredCommandTerminal).
 void retireCommandTerminal(const CommandTerminal& terminal);
+// Closes the pseudo-terminal of the last command, if it is still open.
+void closeRetiredCommandTerminal();
 
 // ---- Starting (command_start.cpp) ----------------------------------------------
 // The interpreter's environment: the session's, the variables of one run and

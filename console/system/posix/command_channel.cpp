@@ -55,6 +55,8 @@ void prepareForNextCommand() {
     prepareNextCommandTerminal();
 }
 
+void releaseLastCommand() { closeRetiredCommandTerminal(); }
+
 RunEvents waitForRunEvents(long long timeoutMicroseconds, bool wantOutput, bool wantToWrite) {
     short events = static_cast<short>((wantOutput ? POLLIN : 0) | (wantToWrite ? POLLOUT : 0));
     Readiness ready = waitForEvents(timeoutMicroseconds, running.terminal.master, events);

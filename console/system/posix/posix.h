@@ -55,17 +55,6 @@ struct Readiness {
 // (negative: no timeout). Every wait of the POSIX side is this one.
 Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor = -1,
                         short commandEvents = 0);
-// Reads what the terminal has sent into the key decoder, waiting at most
-// timeoutMilliseconds (0: only what is there; negative: until something comes).
-void readTerminalInput(int timeoutMilliseconds);
-
-// ---- Clock and speaker (clock.cpp, speaker.cpp) -----------------------------------
-
-void sleepMilliseconds(long long milliseconds);
-// Rings the bell for each tone whose turn has come.
-void serviceTones();
-int millisecondsUntilNextToneIsDue();  // -1 when nothing is queued
-
 // ---- Held terminals (held_terminals.cpp) -------------------------------------------
 
 struct pollfd;
@@ -92,5 +81,3 @@ void hangUpHeldTerminals();
 
 // zerak's own file, looked up once: it does not move while zerak runs.
 const std::string& executablePath();
-// Closes the pseudo-terminal of the last command, if it is still open.
-void closeRetiredCommandTerminal();

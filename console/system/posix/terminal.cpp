@@ -293,11 +293,6 @@ void sendWhenRestoring(const std::string& bytes) {
     host.lastBytes[length] = '\0';
 }
 
-void ringTerminalBell() {
-    renderer.bellDue = true;
-    renderToTerminal();
-}
-
 void restoreTerminal(TerminalExit exit) {
     if (host.restored) return;
     host.restored = 1;
