@@ -3,6 +3,7 @@
 // text, cursor, mode, history position, queue and beeps) and against the
 // limits that must hold whatever the keys: text length, cursor on screen.
 #include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/key_names.h"
 #include "console/system/memory/memory_console.h"
 #include "console/model/screen.h"
 #include "entry/entry.h"
@@ -298,6 +300,14 @@ std::string keyRecord(unsigned char byte) {
     }
 }
 
+bool isCommandFieldKey(int code) {
+    const int keys[] = {keyTab, keyShiftTab, keyF7, keyF8, keyPgUp, keyPgDn, keyCtrlLeft, keyCtrlRight,
+                        keyAltBackspace, keyCtrlUnderscore, altLetterKey('b'), altLetterKey('f'), altLetterKey('d'),
+                        ctrlLetterKey('A'), ctrlLetterKey('E'), ctrlLetterKey('W'), ctrlLetterKey('U'),
+                        ctrlLetterKey('K'), ctrlLetterKey('R'), ctrlLetterKey('Z')};
+    return std::find(std::begin(keys), std::end(keys), code) != std::end(keys);
+}
+
 void queueKey(const std::string& key) {
     queueTestKey(Text(key));
     unsigned char first = static_cast<unsigned char>(key[0]);
@@ -326,6 +336,10 @@ void idle() {
     }
     std::string key = keyRecord(byte);
     if (key.empty()) return;
+    // The model knows the keys every field takes; the command field's own
+    // (completion, history search, word keys, undo) have unit tables of their
+    // own, so an entry's lines are given the others only.
+    if (model.mode == Mode::Entry && isCommandFieldKey(keyCodeOf(key))) return;
     for (int i = 0; i < times; ++i) queueKey(key);
 }
 
