@@ -87,6 +87,11 @@ bool keyWaiting();
 // still coming in.
 bool lastKeyWasPasted();
 void typedKeysOnly(bool on);
+// Whether the key pollKey would return next came in a paste; whether the
+// terminal is still sending a paste (its end not yet read): a paste is read
+// whole before anything of it is used.
+bool nextKeyIsPasted();
+bool pasteStillComing();
 void dropRestOfPaste();
 // Sleeps until a key is waiting (true) or timeoutMilliseconds have passed or
 // the screen's size changed (false); a negative timeout waits for a key or a

@@ -90,6 +90,11 @@ constexpr KeyCode keyAltBackspace = extendedKeyCode(altBackspaceScanCode);
 // editor: bytes that are no UTF-8, refused with the beep.
 constexpr int refusedKeyScanCode = 255;
 constexpr KeyCode keyUnholdable = extendedKeyCode(refusedKeyScanCode);
+// A control character in a paste at the prompt (Esc, BEL, Backspace, a C1
+// control, a key's escape sequence), where a paste must be text: the prompt
+// refuses the paste it came in. Code 254, which no key makes either.
+constexpr int pastedControlScanCode = 254;
+constexpr KeyCode keyPastedControl = extendedKeyCode(pastedControlScanCode);
 
 static_assert(keyF3 == 316 && keyUp == 327 && keyDel == 338 && keyShiftTab == 270);
 static_assert(altLetterKey('b') == 303 && altLetterKey('f') == 288 && altLetterKey('d') == 287);

@@ -48,8 +48,11 @@ Text keyTextOf(const std::string& decoded) {
     // anything else is no UTF-8 and stays refused.
     Text character;
     if (decoded[0] == '\0' && textFromUtf8(decoded.substr(2), character) && character.size() == 1 &&
-        character[0] >= firstCodeBeyondCp437 && !isC1Control(unicodeOf(character[0])))
+        character[0] >= firstCodeBeyondCp437) {
+        // A C1 control is no character to type, nor to paste.
+        if (isC1Control(unicodeOf(character[0]))) return Text(KeyDecoder::pastedControlKey);
         return character;
+    }
     return Text(decoded.data(), 2);
 }
 
@@ -64,6 +67,13 @@ std::string decodedKeyOf(const Text& key) {
 }
 
 bool lastKeyWasPasted() { return lastKeyPasted; }
+
+bool nextKeyIsPasted() { return keyAfterReadingTerminal() && keyDecoder().peekIsPasted(); }
+
+bool pasteStillComing() {
+    keyAfterReadingTerminal();  // what of the paste has come is read first
+    return keyDecoder().pasteStillComing(monotonicMilliseconds());
+}
 
 void typedKeysOnly(bool on) { keyDecoder().setTypedKeysOnly(on); }
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int commandLineLimit = 124;
 
 struct SavedConsole {
     int row, column;
@@ -51,7 +50,9 @@ void runCommand(const Text& commandLine) {
     if (!comspec) failWithError(errorBadArgument, "runCommand");
     while (*comspec == ' ' || *comspec == '\t') ++comspec;
     std::string interpreter = comspec;
-    Text line = commandLine.substr(0, commandLineLimit);
+    // The whole line: one cut short would run other than it was typed or
+    // pasted (the DOS interpreter's 127 characters are no limit here).
+    const Text& line = commandLine;
 
     SavedConsole saved = {screen.row, screen.column, screen.wrapPending, screen.attribute,
                           screen.cursorVisible, screen.shapeStart, screen.shapeStop};

@@ -1,6 +1,7 @@
 // The line editor: one line typed and corrected in place, with overwrite and
-// insert modes and recall from CommandHistory; a pasted line goes in as typed,
-// or is refused whole. Owns insertMode. It writes only on its field's row,
+// insert modes and recall from CommandHistory; a paste at the command field is
+// read whole and left to the entry (paste.cpp), one in another field goes in
+// as typed or is refused whole. Owns insertMode. It writes only on its field's row,
 // from the field column to the last column, and never ends a line; when the
 // screen changes size, the field keeps its text and is shown anew on its row,
 // which stays as far from the bottom as it was. The command field also takes
@@ -221,9 +222,14 @@ Text editLine(const Text& initialText, int fieldLength, int startPosition) {
         const bool pasted = lastKeyWasPasted();
         const Text textBefore = field.text;
         const int positionBefore = field.position;
-        notePastedKey(pasted, field);
         // Any key but Tab and Shift-Tab keeps what completion put in.
         if (field.commandLine && key != keyTab && key != keyShiftTab) endCompletion();
+        if (pasted && field.commandLine) {
+            // Read whole and left to the entry, which shows it before it runs.
+            readWholePaste(key, field.position);
+            return field.text;
+        }
+        notePastedKey(pasted, field);
         if (pasted && isCharacterKey(key) && pastedCharacterOverflows(field)) {
             refusePastedLine(field);
         } else if (key == keyUnholdable) {

@@ -40,6 +40,10 @@ constexpr int commandLineField = -1;
 Text editLine(const Text& initialText, int maxLength, int startPosition);
 void redrawLine(int row, int column, int width, int cursorPosition, const Text& text);
 
+// Set by editLine when it returned for a paste at the command field, which
+// its caller (enterCommands) makes lines of.
+extern bool pasteWaiting;
+
 // Multi-command entry: fills CommandQueue from slot 1, returns the count.
 int enterCommands();
 

@@ -28,6 +28,22 @@ inline bool isCharacterKey(KeyCode key) {
 }
 
 void refuseKey();
+// A key as pollKey gives it (one character, or character 0 and a scan code)
+// as its KeyCode.
+KeyCode keyCodeOf(const Text& key);
+
+// A paste at the command field (paste.cpp): read whole once its first key
+// came, with the cursor where it was; editLine then returns the field as it
+// was, with pasteWaiting set, and enterCommands makes lines of the paste.
+void readWholePaste(KeyCode firstKey, int fieldPosition);
+// The paste's lines to queue into lines (at most room of them, the count
+// returned), and the line to go on with in the field (finalLine, its cursor
+// finalPosition, 0 for its end). -1 when the paste is refused whole (control
+// characters, bytes that are no text, more lines than room): notice says why.
+int pastedLines(Text lines[], int room, Text& finalLine, const Text& fieldText, int& finalPosition, int fieldWidth,
+                Text& notice);
+// Where the cursor stood when the paste came.
+int pastePosition();
 void redrawField(EditedField& field);
 // The text replaced and the cursor after its end, as a recall leaves them.
 void replaceFieldText(EditedField& field, const Text& text);

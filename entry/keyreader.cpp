@@ -10,13 +10,12 @@ namespace {
 
 constexpr int clockColumn = 1;
 
-// A key as pollKey gives it: one character, or character 0 and a scan code.
+}  // namespace
+
 KeyCode keyCodeOf(const Text& key) {
     if (textLength(key) == 2 && charCode(key) == 0) return extendedKeyCode(charCode(midPart(key, 2)));
     return static_cast<KeyCode>(charCode(key));
 }
-
-}  // namespace
 
 KeyCode readKeyWithClock() {
     Text lastShownTime = currentTime();

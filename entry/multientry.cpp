@@ -1,8 +1,9 @@
 // Multi-command entry: gathers the lines of one entry into CommandQueue, a line
 // ended with "," or ";" asking for another, and logs each finished line on
 // the status row (the last but one) behind the box-drawing prompts that join
-// an entry into a bracket.
-#include "entry/entry.h"
+// an entry into a bracket; a paste's lines are queued as continued lines, or
+// the paste is refused with a notice above the prompt bar.
+#include "entry/field.h"
 #include "shell/settings.h"
 
 Text CommandQueue[commandQueueSize + 1];
@@ -53,14 +54,84 @@ int closeEntry(int count, bool finalStored) {
     return count;
 }
 
+void showContinuationPrompt() {
+    blankBottomRow();
+    moveCursor(screenRows, 1);
+    writeText(lastPrompt);
+}
+
+// The first line's prompt bar again, in the colours set for it.
+void showFirstPrompt() {
+    blankBottomRow();
+    moveCursor(screenRows, 1);
+    writeText(singlePrompt);
+}
+
+// The one line that says why a paste was refused, above the prompt bar.
+void showNotice(const Text& notice) {
+    moveCursor(screenRows - 1, 1);
+    newLine();
+    moveCursor(screenRows - 1, 1);
+    writeText(leftPart(notice, screenColumns));
+}
+
+// A paste read by the editor, made into the entry's lines: each line the
+// paste ended is queued and logged as a continued line would be (as typed,
+// nothing taken off its end), and the rest goes on in the field. Returns the
+// number of lines queued, or -1 when the paste was refused whole (one beep,
+// the notice, the field as it was before the paste).
+int takePaste(const Text& fieldBefore, int& nextSlot, Text& fieldText, int& fieldPosition) {
+    static Text lines[commandQueueSize + 1];
+    const int room = commandQueueSize - (nextSlot - 1);
+    Text notice;
+    const int count = pastedLines(lines, room, fieldText, fieldBefore, fieldPosition, screenColumns - 10, notice);
+    if (count < 0) {
+        beep(700, 0.5);
+        showNotice(notice);
+        fieldText = fieldBefore;
+        fieldPosition = pastePosition();
+        return -1;
+    }
+    for (int k = 0; k < count; ++k) {
+        CommandQueue[nextSlot] = lines[k];
+        logLine(nextSlot == 1 ? firstLogPrompt : middleLogPrompt, lines[k]);
+        ++nextSlot;
+    }
+    return count;
+}
+
 }  // namespace
 
 int enterCommands() {
     int nextSlot = 1;
+    Text fieldText;
+    int fieldPosition = 0;
     for (;;) {
-        Text line = editLine("", commandLineField, 0);
+        Text line = editLine(fieldText, commandLineField, fieldPosition);
+        fieldText.clear();
+        fieldPosition = 0;
         setColours(ShellSettings.foreground, ShellSettings.background);
+        const std::int16_t clockWas = liveClock;
         liveClock = 0;
+
+        if (pasteWaiting) {
+            pasteWaiting = false;
+            const int queued = takePaste(line, nextSlot, fieldText, fieldPosition);
+            if (queued > 0) {
+                showContinuationPrompt();
+            } else if (nextSlot == 1) {
+                // Still the first line: its prompt bar, and the clock unless a
+                // notice now stands where it runs.
+                setColours(0, 7);
+                if (queued == 0) liveClock = clockWas;
+                if (queued < 0) showFirstPrompt();
+                else moveCursor(screenRows, 5);
+            } else {
+                if (queued < 0) showContinuationPrompt();
+                else moveCursor(screenRows, 5);
+            }
+            continue;
+        }
 
         if (line == escapeMarker) {
             moveCursor(screenRows - 1, 1);
@@ -68,6 +139,16 @@ int enterCommands() {
             writeText(abortedMessage);
             newLine();
             return 0;
+        }
+
+        if (nextSlot > commandQueueSize) {
+            // A paste filled the queue: only an empty line (Enter) closes the
+            // entry; a line would need a slot that is not there.
+            if (line.empty()) return closeEntry(commandQueueSize, false);
+            beep(700, 0.5);
+            fieldText = line;
+            moveCursor(screenRows, 5);
+            continue;
         }
 
         const Text ending = rightPart(line, 1);
@@ -91,8 +172,6 @@ int enterCommands() {
 
         logLine(nextSlot == 1 ? firstLogPrompt : middleLogPrompt, stored);
         ++nextSlot;
-        blankBottomRow();
-        moveCursor(screenRows, 1);
-        writeText(lastPrompt);
+        showContinuationPrompt();
     }
 }

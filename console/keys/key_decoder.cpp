@@ -119,6 +119,8 @@ void KeyDecoder::beginKey(unsigned char byte) {
     pastedCarriageReturn = pasting && byte == '\r';
     if (pasting && afterCarriageReturn && byte == '\n') return;
     if (byte == 0x1B) {
+        if (escapeInPaste) pushPastedControl();  // the sequence before was swallowed
+        escapeInPaste = pasting && !diverted;
         stage = Stage::Escape;
         sequence = "\033";
         overlong = false;
@@ -313,6 +315,7 @@ bool KeyDecoder::matchExtraEarly() {
 
 void KeyDecoder::finishSequence() {
     if (sequence == pasteStart || sequence == pasteEnd) {
+        escapeInPaste = false;  // the Esc was the marker's
         pasting = sequence == pasteStart;
         droppingPaste = false;
         if (pasting && !recorded) refusingPaste = false;  // a paste of its own
@@ -414,9 +417,12 @@ bool KeyDecoder::admittedToPrompt(bool pastedKey) {
     return false;
 }
 
-// A pasted block is text: its characters, Tabs and line ends are kept, and
-// every other key (Esc, Backspace, a cursor key) is dropped from it.
-void KeyDecoder::pushKey(std::string text, const KeyStroke& stroke) {
+// A pasted block is text: its characters, Tabs and line ends are kept. Every
+// other key (Esc, Backspace, a cursor key) is dropped from it; at the prompt,
+// where a paste becomes lines to run, one pastedControlScanCode key stands
+// for them, so that the prompt refuses the paste rather than run it changed.
+void KeyDecoder::pushKey(std::string text, const KeyStroke& keyStroke) {
+    KeyStroke stroke = keyStroke;
     std::deque<DecodedKey>& queue = diverted ? *diverted : keys;
     if (!diverted && text.empty()) return;  // the prompt has no code for it
     if (diverted && queue.size() >= maxKeys) {
@@ -429,16 +435,32 @@ void KeyDecoder::pushKey(std::string text, const KeyStroke& stroke) {
         }
         return;
     }
+    if (pasting && escapeInPaste) pushPastedControl();
     if (pasting) {
         if (droppingPaste) return;
         bool refused = text.size() > 2 && static_cast<unsigned char>(text[1]) == refusedKeyScanCode;
-        if (text.size() != 1 && !refused) return;
         unsigned char code = static_cast<unsigned char>(text[0]);
-        if (!refused && code < 32 && code != 9 && code != 13) return;
+        if (text.size() != 1 && !refused) code = 0;
+        if (!refused && code < 32 && code != 9 && code != 13) {
+            if (diverted || (!keys.empty() && keys.back().pasted && keys.back().text == pastedControlKey)) return;
+            text = pastedControlKey;
+            stroke = KeyStroke();
+            stroke.name = KeyName::Bytes;
+        }
     }
     if (!diverted && !admittedToPrompt(pasting)) return;
     queue.push_back({std::move(text), stroke, pasting});
     if (!diverted && !pasting) ++typedKeys;
+}
+
+void KeyDecoder::pushPastedControl() {
+    escapeInPaste = false;
+    if (diverted || droppingPaste) return;
+    if (!keys.empty() && keys.back().pasted && keys.back().text == pastedControlKey) return;
+    if (!admittedToPrompt(true)) return;
+    KeyStroke control;
+    control.name = KeyName::Bytes;
+    keys.push_back({pastedControlKey, control, true});
 }
 
 void KeyDecoder::pushCharacter(int code) {
@@ -535,6 +557,10 @@ void KeyDecoder::dropRestOfPaste() {
     if (pasting) droppingPaste = true;
 }
 
+bool KeyDecoder::pasteStillComing(long long nowMs) const {
+    return pasting && !recorded && nowMs - lastFeedMs <= pasteSilenceMs;
+}
+
 std::size_t KeyDecoder::keyCount() const { return keys.size(); }
 
 void KeyDecoder::reset() {
@@ -547,7 +573,7 @@ void KeyDecoder::clear() {
     keys.clear();
     typedKeys = 0;
     reset();
-    pasting = droppingPaste = pastedCarriageReturn = refusingPaste = false;
+    pasting = droppingPaste = pastedCarriageReturn = refusingPaste = escapeInPaste = false;
     utf8 = Utf8Decoder();
     utf8Bytes.clear();
 }

@@ -39,6 +39,8 @@ public:
     static constexpr std::size_t typedKeysReserved = 1024;
     // The refused key with no bytes after it: a paste refused whole.
     static inline const std::string pasteRefusedKey = std::string("\0\xff", 2);  // scan code 255
+    // What stands for the control characters of a paste at the prompt.
+    static inline const std::string pastedControlKey = std::string("\0\xfe", 2);  // scan code 254
     // The longest escape sequence kept; longer ones are skipped to their end.
     static constexpr std::size_t maxSequenceLength = 64;
 
@@ -91,6 +93,9 @@ public:
     // still coming in, the rest of it up to its end marker.
     void dropRestOfPaste();
     bool isPasting() const { return pasting; }
+    // A paste has begun and its end has not come, nor has the terminal been
+    // silent for as long as a paste's end may take.
+    bool pasteStillComing(long long nowMs) const;
     // Whether a paste is open, as a stream that went past the decoder found.
     void setPasting(bool on) {
         pasting = on;
@@ -136,6 +141,7 @@ private:
     bool admittedToPrompt(bool pastedKey);
     std::size_t firstVisibleKey() const;  // index of the key takeKey would take
     void pushKey(std::string text, const KeyStroke& stroke);
+    void pushPastedControl();
 
     std::deque<DecodedKey> keys;
     std::deque<DecodedKey>* diverted = nullptr;
@@ -155,6 +161,10 @@ private:
     // A paste was refused and nothing typed has come since: pasted keys are
     // the rest of it (given back after a command too) and go nowhere.
     bool refusingPaste = false;
+    // An Esc in a paste at the prompt whose sequence has not yet shown to be
+    // the paste's end: unless it is, it marks the paste (one that the decoder
+    // swallows, an unknown sequence or a device string, included).
+    bool escapeInPaste = false;
     bool pastedCarriageReturn = false;  // CR LF in a paste is one line end
     long long lastFeedMs = 0;
     bool recorded = false;  // inside feedRecorded

@@ -25,6 +25,9 @@ class KeysTest(ZerakTestCase):
         s._tmux("load-buffer", "-b", "clip", path)
         s._tmux("paste-buffer", "-p", "-d", "-b", "clip", "-t", "main")
 
+    def files(self, s):
+        return sorted(n for n in os.listdir(s.cwd) if not n.startswith("."))
+
     def whole_screen(self, s):
         screen = s.screen()
         return [screen.text(row) for row in range(1, 26)]
@@ -63,7 +66,12 @@ class KeysTest(ZerakTestCase):
     def test_a_pasted_command_gets_its_input_lines(self):
         s = self.session()
         s.wait_for_prompt()
-        self.paste(s, "cat > notes.txt\necho TYPED-FOR-CAT\n")
+        # The pasted line is queued at the prompt; the line typed after Enter
+        # is type-ahead for cat.
+        self.paste(s, "cat > notes.txt\n")
+        s.wait_for(lambda sc: sc.text(24).startswith("\u250c\u2500> cat > notes.txt"), what="the paste queued")
+        s.keys("Enter")
+        s.type("echo TYPED-FOR-CAT\n")
         notes = os.path.join(s.cwd, "notes.txt")
         s.wait_for_file(notes, "echo TYPED-FOR-CAT\n")
         s.keys("C-d")
@@ -192,43 +200,67 @@ class KeysTest(ZerakTestCase):
 
     # ---- Paste --------------------------------------------------------------------
 
-    def test_a_pasted_script_runs_line_by_line(self):
+    def test_a_pasted_block_is_shown_and_runs_only_at_enter(self):
+        # Two lines queued with their box marks, the third in the field;
+        # nothing runs until Enter, then all three in order.
         s = self.session()
         s.wait_for_prompt()
-        self.paste(s, "echo one\necho two\necho three\n")
-        s.wait_for_text("three")
-        screen = s.wait_for_prompt()
-        rows = self.whole_screen(s)
-        outputs = [row.rstrip() for row in rows if row.rstrip() in ("one", "two", "three")]
-        self.assertEqual(outputs, ["one", "two", "three"], screen.dump())
-        self.assertFalse(any("not found" in row for row in rows), screen.dump())
-
-    def test_a_pasted_line_longer_than_the_field_is_refused_whole(self):
-        s = self.session()
-        s.wait_for_prompt()
-        name = "n" * 95
-        line = "touch " + name  # 101 characters
-        self.assertEqual(len(line), 101)
-        self.paste(s, line + "\ntouch after\n")
+        self.paste(s, "touch one\ntouch two\ntouch three")
+        s.wait_for(lambda sc: sc.text(23).startswith("\u250c\u2500> touch one")
+                   and sc.text(24).startswith("\u251c\u2500> touch two")
+                   and sc.text(25) == "\u2558\u2550> touch three".ljust(80), what="the paste shown")
         time.sleep(0.5)
+        self.assertEqual(self.files(s), [])
+        s.keys("Enter")
+        s.wait_for_file(os.path.join(s.cwd, "three"), "")
         screen = s.wait_for_prompt()
-        self.assertEqual(screen.text(25), PROMPT.ljust(80))
-        self.assertEqual(sorted(n for n in os.listdir(s.cwd) if not n.startswith(".")), [])
-        # Typing goes on as ever.
-        s.line("touch typed")
-        s.wait_for_file(os.path.join(s.cwd, "typed"), "")
-        self.assertFalse(os.path.exists(os.path.join(s.cwd, "after")))
+        self.assertEqual(self.files(s), ["one", "three", "two"])
+        rows = self.whole_screen(s)
+        echoes = [row.rstrip() for row in rows if row.rstrip() in ("touch one", "touch two", "touch three")]
+        self.assertEqual(echoes, ["touch one", "touch two", "touch three"], screen.dump())
 
-    def test_a_refused_paste_beeps_once(self):
-        terminal = self.raw_terminal()
-        # Bracketed paste is on while zerak reads keys.
-        terminal.read_until(b"\033[?2004h")
-        terminal.read_for(0.5)
-        terminal.output = b""
-        terminal.send(b"\033[200~touch " + b"n" * 95 + b"\rtouch after\r\033[201~")
-        terminal.read_for(1.0)
-        self.assertEqual(terminal.output.count(b"\a"), 1, terminal.output)
-        self.assertEqual([n for n in os.listdir(terminal.tmpdir) if not n.startswith(".")], [])
+    def test_esc_abandons_a_pasted_block(self):
+        s = self.session()
+        s.wait_for_prompt()
+        self.paste(s, "touch one\ntouch two\n")
+        s.wait_for(lambda sc: sc.text(24).startswith("\u251c\u2500> touch two"), what="the paste shown")
+        s.keys("Escape")
+        s.wait_for_text("* ABORTED *")
+        screen = s.wait_for_prompt()
+        time.sleep(0.3)
+        self.assertEqual(self.files(s), [])
+        self.assertEqual(screen.text(25), PROMPT.ljust(80))
+
+    def test_a_pasted_line_longer_than_the_field_is_queued_whole(self):
+        s = self.session()
+        s.wait_for_prompt()
+        name = "n" * 194
+        line = "touch " + name  # 200 characters
+        self.assertEqual(len(line), 200)
+        self.paste(s, line + "\n")
+        s.wait_for(lambda sc: sc.text(22).startswith("\u250c\u2500> touch nnn"), what="the long line queued")
+        s.keys("Enter")
+        s.wait_for_file(os.path.join(s.cwd, name), "")
+        s.wait_for_prompt()
+        self.assertEqual(self.files(s), [name])
+
+    def test_refused_pastes_beep_once_and_run_nothing(self):
+        # 51 lines are more than an entry holds; an Esc makes a paste no text.
+        for paste, notice in ((b"".join(b"touch f%d\r" % n for n in range(51)), "Paste refused: 51 lines"),
+                              (b"touch a\x1b[31m\rtouch b\r", "Paste refused: it holds control")):
+            with self.subTest(notice=notice):
+                terminal = self.raw_terminal()
+                # Bracketed paste is on while zerak reads keys.
+                terminal.read_until(b"\033[?2004h")
+                terminal.read_for(0.5)
+                terminal.output = b""
+                terminal.send(b"\033[200~" + paste + b"\033[201~")
+                terminal.read_until(notice.encode())
+                terminal.read_for(0.5)
+                self.assertEqual(terminal.output.count(b"\a"), 1, terminal.output)
+                terminal.send(b"\r")
+                terminal.read_for(1.0)
+                self.assertEqual([n for n in os.listdir(terminal.tmpdir) if not n.startswith(".")], [])
 
     def test_bracketed_paste_stays_on_while_a_command_runs(self):
         # So that a paste into a command is known as a paste: its text goes
@@ -264,8 +296,15 @@ class KeysTest(ZerakTestCase):
                 s = self.session()
                 s.wait_for_prompt()
                 if when == "with the line":
-                    # zerak reads keys, so the terminal brackets the paste.
+                    # At the prompt the paste would be an entry of 161 lines,
+                    # more than an entry holds: refused whole, nothing runs.
                     self.paste(s, "cat > pasted.txt\n" + body)
+                    s.wait_for_text("Paste refused: 161 lines")
+                    s.wait_for_prompt()
+                    time.sleep(0.3)
+                    self.assertFalse(os.path.exists(os.path.join(s.cwd, "pasted.txt")))
+                    s.close()
+                    continue
                 else:
                     s.line("cat > pasted.txt")
                     s.wait_for_process("cat")
@@ -294,11 +333,13 @@ class KeysTest(ZerakTestCase):
         s.wait_for_prompt()
 
     def test_the_key_check_takes_no_pasted_text(self):
-        # The first line runs while the rest of the paste waits; the key check
-        # after it must not eat the first letter of the next pasted line.
+        # The key check after the first line must not eat the first letter of
+        # the next pasted line.
         s = self.session()
         s.wait_for_prompt()
         self.paste(s, "sleep 0.3\ntouch second\n")
+        s.wait_for(lambda sc: sc.text(24).startswith("\u251c\u2500> touch second"), what="the paste queued")
+        s.keys("Enter")
         s.wait_for_file(os.path.join(s.cwd, "second"), "")
         s.wait_for_prompt()
         self.assertFalse(os.path.exists(os.path.join(s.cwd, "econd")))

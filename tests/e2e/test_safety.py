@@ -86,7 +86,7 @@ class SafetyTest(ZerakTestCase):
 
     # The deletion question takes its answer from the keyboard: neither the
     # paste's next line nor a pasted Y answers it, and the rest of the paste
-    # is not lost.
+    # is not lost (it is the entry's next line, run after the answer).
     def test_a_paste_does_not_answer_the_deletion_question(self):
         for second, runs_after in (("echo SECOND", "SECOND"), ("Y", None)):
             with self.subTest(second=second):
@@ -95,6 +95,8 @@ class SafetyTest(ZerakTestCase):
                 zerak = s.program_pid()
                 s.write_file("victim", "")
                 s.paste(b"\x1b[200~rm victim; echo del 1\r" + second.encode() + b"\r\x1b[201~")
+                s.wait_for(lambda sc: sc.text(24).rstrip().endswith(second), what="the paste queued")
+                s.keys("Enter")
                 s.wait_for(lambda sc: sc.text(24).startswith("Are you sure? (Y/N) N"), what="the question")
                 time.sleep(0.3)
                 screen = s.screen()

@@ -15,9 +15,6 @@
 
 namespace {
 
-// The interpreter is given at most this many characters of a command.
-constexpr std::size_t commandLineLimit = 124;
-
 std::vector<std::string> commandsRun;
 std::string echoFault;
 
@@ -106,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> expected = expectedCommands(line);
     bool same = expected.size() == commandsRun.size();
     for (std::size_t i = 0; same && i < expected.size(); ++i)
-        same = commandsRun[i] == expected[i].substr(0, commandLineLimit);
+        same = commandsRun[i] == expected[i];
     if (!same) {
         printBytes("line", line);
         for (const std::string& command : expected) printBytes("expected", command);

@@ -149,9 +149,11 @@ TEST(Completion, OnlyTypedTabsInTheCommandField) {
     forgetTestFolders();
     setTestFolder(".", {{"readme", false}});
     moveCursor(25, 1);
+    // A pasted Tab is text in the line, no completion.
     queueTestInput("\x1b[200~cat r\t\x1b[201~\r");
     setTestIdleHook(scriptRanOut);
-    EXPECT_EQ(editLine("", commandLineField, 0), "cat r");
+    EXPECT_EQ(enterCommands(), 1);
+    EXPECT_EQ(CommandQueue[1], "cat r\t");
     moveCursor(25, 1);
     writeText("Are you sure? (Y/N) ");
     queueTestKey("\t");

@@ -264,11 +264,11 @@ TEST_F(ConsoleTest, RunCommandLeavesCursorAndColoursAsBefore) {
     EXPECT_EQ(screenRowText(3).substr(2, 6), "output");
 }
 
-TEST_F(ConsoleTest, RunCommandPassesAtMost124Characters) {
+TEST_F(ConsoleTest, RunCommandPassesTheWholeLine) {
     static Text received;
     setTestCommandRunner([](const Text& line) { received = line; });
-    runCommand(Text(130, 'x'));
-    EXPECT_EQ(received, Text(124, 'x'));
+    runCommand(Text(300, 'x'));
+    EXPECT_EQ(received, Text(300, 'x'));
 }
 
 // ---- The renderer: what reaches the terminal --------------------------------

@@ -471,9 +471,10 @@ const std::vector<TimedCase>& timedCases() {
          true, {ch('b'), ch('c'), ch('d')}, "ppt"},
         {"paste CR LF is one line end", {{Feed::Live, "\x1b[200~a\r\nb\n\nc\r\x1b[201~", 0}}, true,
          {ch('a'), ch(13), ch('b'), ch(13), ch(13), ch('c'), ch(13)}, "ppppppp"},
-        {"paste keeps Tab, drops other controls and keys",
+        // At the prompt one key stands for them, so that the paste is refused.
+        {"paste keeps Tab, marks other controls and keys once",
          {{Feed::Live, "\x1b[200~a\tb\x1b\x7f\x03\x1b[A\x1bxc\x1b[201~", 0}}, true,
-         {ch('a'), ch(9), ch('b'), ch('c')}, "pppp"},
+         {ch('a'), ch(9), ch('b'), sc(254), ch('c')}, "ppppp"},
         {"typed CR LF stays two Enters", {{Feed::Live, "\r\n", 0}}, true, {ch(13), ch(13)}, "tt"},
         {"paste without its end ends after silence",
          {{Feed::Live, "\x1b[200~a", 0}, {Feed::Live, "b", 100}, {Feed::Live, "c", 5000}}, true,

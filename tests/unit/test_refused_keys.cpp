@@ -39,7 +39,7 @@ TEST_F(RefusedKeyTest, PollKeyGivesEachCharacterAndRefusesWhatIsNoUtf8) {
     EXPECT_EQ(pollKey(), refusedKey);
     EXPECT_EQ(pollKey(), refusedKey);
     EXPECT_EQ(pollKey(), "a");
-    EXPECT_EQ(pollKey(), refusedKey);
+    EXPECT_EQ(pollKey(), Text("\0\xFE", 2));  // a control, no character to type
     EXPECT_EQ(pollKey(), "");
 }
 
