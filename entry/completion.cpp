@@ -134,6 +134,13 @@ bool gatherMatches(const WordBeforeCursor& word, Text& common, int& total) {
 
 void startCompletion(EditedField& field) {
     const WordBeforeCursor word = wordBeforeCursor(field.text, field.position);
+    if (word.tildeBare && word.raw == "~") {
+        // The home folder itself: its "/", and the next Tab goes on inside it.
+        wordStart = word.start;
+        wordEnd = field.position;
+        putIn(field, "~/");
+        return;
+    }
     Text common;
     int total = 0;
     if (!gatherMatches(word, common, total) || matchCount == 0) {

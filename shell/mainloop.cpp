@@ -120,9 +120,9 @@ int processLine(int slot) {
         newLine();
         KeyCode key = readKeyWithClock();
         while (key == keyScreenResized) key = readKeyWithClock();  // the pause goes on at any size
-        if (key == 27) abandon = 1;
+        if (key == keyEsc) abandon = 1;
     } else if (keyWaiting()) {
-        if (readKeyWithClock() == 27) abandon = 1;
+        if (readKeyWithClock() == keyEsc) abandon = 1;
     }
     typedKeysOnly(false);
     pauseAfter = 0;

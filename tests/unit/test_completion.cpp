@@ -79,6 +79,7 @@ const CompletionCase completionCases[] = {
     {"inside a folder", "cat results/j{Tab}", "cat results/june.csv", 0},
     {"an absolute path", "cat /etc/pass{Tab}", "cat /etc/passwd", 0},
     {"the home folder", "cd ~/do{Tab}", "cd ~/documents/", 0},
+    {"a lone tilde", "cd ~{Tab}{Tab}", "cd ~/documents/", 0},
     {"the home folder quoted after it", "cat ~/no{Tab}", "cat ~/'notes 2026.txt'", 0},
     // Hidden names only when the word starts with ".".
     {"hidden names left out", "cat .{Tab}", "cat .profile", 0},

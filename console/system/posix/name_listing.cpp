@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -38,7 +39,11 @@ struct Listing {
     bool done = false;
     bool readable = false;
     std::vector<FoundName> names;
+    std::chrono::steady_clock::time_point finishedAt;
 };
+
+// A slow listing's names serve the next look-up for this long after it ended.
+constexpr std::chrono::seconds slowListingKept{10};
 
 std::atomic<int> unfinishedListings{0};
 // The listing that took too long, kept for the next look-up of its folders.
@@ -85,6 +90,7 @@ void readListing(std::shared_ptr<Listing> listing) {
         listing->names.swap(names);
         listing->readable = readable;
         listing->done = true;
+        listing->finishedAt = std::chrono::steady_clock::now();
     }
     listing->finished.notify_all();
     --unfinishedListings;
@@ -113,8 +119,11 @@ NameLookup lookUp(const std::vector<std::string>& folders, bool programsOnly, co
                   std::int16_t isFolder[], int limit) {
     std::shared_ptr<Listing> listing;
     if (slowListing && slowListing->folders == folders && slowListing->programsOnly == programsOnly) {
-        listing = slowListing;
-    } else {
+        std::lock_guard<std::mutex> hold(slowListing->lock);
+        if (!slowListing->done || std::chrono::steady_clock::now() - slowListing->finishedAt < slowListingKept)
+            listing = slowListing;
+    }
+    if (!listing) {
         listing = std::make_shared<Listing>();
         listing->folders = folders;
         listing->programsOnly = programsOnly;
@@ -134,7 +143,14 @@ NameLookup lookUp(const std::vector<std::string>& folders, bool programsOnly, co
 }  // namespace
 
 NameLookup findNamesInFolder(const Text& folder, const Text& prefix, Text names[], std::int16_t folders[], int limit) {
-    std::string path = folder.empty() ? "." : systemName(folder);
+    // Made absolute, so that a slow listing is never taken for the same
+    // name in another current folder.
+    std::string path = systemName(folder);
+    if (path.empty() || path[0] != '/') {
+        char current[PATH_MAX];
+        if (!getcwd(current, sizeof current)) return {namesUnreadable, 0, Text()};
+        path = std::string(current) + "/" + path;
+    }
     return lookUp({path}, false, prefix, names, folders, limit);
 }
 
