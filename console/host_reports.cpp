@@ -6,7 +6,7 @@
 #include "console/host_reports.h"
 
 #include "console/console.h"
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/model/terminal_reports.h"

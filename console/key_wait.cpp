@@ -2,7 +2,7 @@
 // and the wait for a key, which also wakes for a pending sequence's timeout,
 // for a tone's turn and for a change of the terminal's size. The system only
 // waits and reads bytes; what to wait for, and for how long, is decided here.
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/run/screen_size.h"
 #include "console/speaker.h"
 #include "console/system/system.h"

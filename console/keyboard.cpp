@@ -3,7 +3,7 @@
 // from typing.
 #include "console/console.h"
 
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/keys/cp437.h"
 #include "console/keys/pc_keys.h"
 #include "console/model/renderer.h"
@@ -21,14 +21,14 @@ namespace {
 // character; a frame's time bounds the delay, so the screen still follows a
 // storm of keys. The terminal is asked for more keys only after the drawing,
 // which keeps that call off the way from a key to its echo.
-long long lastKeyRender = 0;
+long long lastKeyRenderMs = 0;
 bool lastKeyPasted = false;
 
 void renderUnlessKeysWait(bool keyIsWaiting) {
     long long now = monotonicMilliseconds();
-    if (keyIsWaiting && now - lastKeyRender < frameMilliseconds) return;
+    if (keyIsWaiting && now - lastKeyRenderMs < frameMilliseconds) return;
     renderToTerminal();
-    lastKeyRender = now;
+    lastKeyRenderMs = now;
 }
 
 }  // namespace

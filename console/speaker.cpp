@@ -4,7 +4,7 @@
 // sleeps while the queue plays out.
 #include "console/speaker.h"
 
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/model/renderer.h"
 #include "console/model/tones.h"
 #include "console/system/system.h"

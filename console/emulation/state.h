@@ -1,4 +1,4 @@
-// The emulation's state, shared by its rooms: the emulator and its pen, the
+// The emulation's state, shared by its files: the emulator and its pen, the
 // saved cells of the alternate screen, the input filter's place in the byte
 // stream, the plain-text fast path, and the replies owed to the command.
 #pragma once

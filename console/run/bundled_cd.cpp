@@ -4,7 +4,7 @@
 // process starts: a line then costs one start, not two.
 #include <string>
 
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/emulation/emulation.h"
 #include "console/model/screen.h"
 #include "console/system/system.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/emulation/emulation.h"
 #include "console/model/renderer.h"
 #include "console/run/run.h"

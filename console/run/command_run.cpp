@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/emulation/emulation.h"
 #include "console/keys/cp437.h"
 #include "console/model/renderer.h"

@@ -5,7 +5,7 @@
 #include "console/run/screen_size.h"
 
 #include "console/console.h"
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/emulation/emulation.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"

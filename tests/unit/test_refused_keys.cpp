@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/emulation/emulation.h"
 #include "console/keys/cp437.h"
 #include "console/system/memory/memory_console.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/emulation/emulation.h"
 #include "console/keys/cp437.h"
 #include "console/model/renderer.h"
@@ -170,7 +170,7 @@ void openMemoryConsole(int rows, int columns) {
     setTestCommandSignalKeys(true);
     setTestTime(2026, 12, 22, 10, 30, 0, 0);
     setenv("COMSPEC", "zcmd", 0);
-    takeStartState();
+    resetToOpeningState();
     renderToTerminal();
     machine.output.clear();
 }

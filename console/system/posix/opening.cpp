@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/host_reports.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
@@ -89,7 +89,7 @@ void openHostConsole() {
     installSignalHandlers();
     setUpCommandInterpreter();
     startOnFullScreen();
-    takeStartState();
+    resetToOpeningState();
     renderToTerminal();
     startHostReports();
 }
@@ -110,6 +110,6 @@ void openGuestConsole() {
     screen.cursorVisible = true;
     screen.shapeStart = screen.shapeStop = defaultShape;
     forgetShownScreen();
-    takeStartState();
+    resetToOpeningState();
     renderToTerminal();
 }

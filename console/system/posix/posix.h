@@ -1,4 +1,4 @@
-// What the POSIX side's rooms share with each other and with nobody else: the
+// What the files of the POSIX side share with each other and with nobody else: the
 // terminal's descriptors, the one wait, the signal pipe and the one way to hang
 // up and leave, the clocks in microseconds, and the command side's hooks.
 #pragma once

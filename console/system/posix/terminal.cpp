@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/emulation/emulation.h"
 #include "console/model/screen.h"
 #include "console/model/renderer.h"

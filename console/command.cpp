@@ -1,17 +1,15 @@
-// The console's program-wide operations: showing the model, the start state,
-// running a command with the console's state kept round it, the clock texts,
-// beeps, the end of the program and the error report.
+// Running a command from the program: the line cut to its length, the
+// interpreter COMSPEC names, the console's cursor, colours and shape kept
+// round the run (the command starts from the cursor in the start shape), and
+// what the line handed back taken on.
 #include "console/console.h"
 
-#include <cstdio>
 #include <cstdlib>
 
-#include "console/core.h"
 #include "console/errors.h"
 #include "console/host_reports.h"
+#include "console/internal.h"
 #include "console/keys/cp437.h"
-#include "console/model/datetime.h"
-#include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/session.h"
 #include "console/speaker.h"
@@ -29,20 +27,6 @@ struct SavedConsole {
 };
 
 }  // namespace
-
-void renderToTerminal() {
-    renderFrame();
-    if (renderer.out.empty()) return;
-    sendToTerminal(renderer.out);
-    renderer.out.clear();
-}
-
-void takeStartState() {
-    screen.attribute = 7;
-    screen.wrapPending = false;
-    // Started on the bottom row, the console ends the line at once.
-    if (screen.row == screenRows) modelNewLine();
-}
 
 void runCommand(const Text& commandLine) {
     waitForTonesToPlayOut();
@@ -83,39 +67,4 @@ void runCommand(const Text& commandLine) {
     screen.shapeStart = saved.shapeStart;
     screen.shapeStop = saved.shapeStop;
     // Shown with whatever the program draws next, when it next reads keys.
-}
-
-Text currentDate() { return dateText(localTimeNow()); }
-
-Text currentTime() { return timeText(localTimeNow()); }
-
-int millisecondsUntilTimeChanges() { return millisecondsUntilTimeTextChanges(localTimeNow()); }
-
-void beep(int frequency, double duration) {
-    if (frequency < 37 || duration < 0 || duration > 67108864.0) failWithError(errorBadArgument, "beep");
-    soundTone(duration);
-}
-
-void endProgram() {
-    waitForTonesToPlayOut();
-    screen.cursorVisible = true;
-    screen.shapeStart = screen.shapeStop = defaultShape;
-    renderToTerminal();
-    restoreTerminal(TerminalExit::AtCursor);
-    std::fflush(stdout);
-    std::exit(0);
-}
-
-void failWithError(int errorNumber, const char* place) {
-    screen.attribute = 7;
-    modelNewLine();
-    char report[96];
-    std::snprintf(report, sizeof report, "Error %d in %s", errorNumber, place);
-    modelWriteText(report);
-    screen.cursorVisible = true;
-    screen.shapeStart = screen.shapeStop = defaultShape;
-    renderToTerminal();
-    // The report stays on the screen; the shell that follows starts below it.
-    restoreTerminal(TerminalExit::BelowScreen);
-    std::exit(errorNumber > 0 && errorNumber < 126 ? errorNumber : 1);
 }

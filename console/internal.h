@@ -1,5 +1,6 @@
-// What the console's public operations share with the system side below them:
-// the one key decoder, showing the model, and the console's start state.
+// What the parts of the console layer share among themselves and with nobody
+// outside it: the one key decoder, showing the model, the opening state, the
+// command's run and the keys read. The system side below sees none of it.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@ std::string decodedKeyOf(const Text& key);
 void renderToTerminal();
 // The cell attribute and pending wrap a freshly opened console starts with;
 // started on the bottom row, the console ends the line at once.
-void takeStartState();
+void resetToOpeningState();
 // Runs the interpreter with the line (interactive: with no line at all) in
 // the session and returns when it has ended, its output in the console's
 // cells, with the report it handed back (empty when none came) (run/).
