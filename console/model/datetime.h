@@ -2,7 +2,7 @@
 // local clock. Pure: the reading is passed in.
 #pragma once
 
-#include <time.h>
+#include <ctime>
 
 #include "console/console.h"
 

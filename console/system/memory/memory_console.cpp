@@ -3,8 +3,6 @@
 // commands go to a recording function, beeps are counted.
 #include "console/system/memory/memory_console.h"
 
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -40,6 +38,38 @@ struct MemoryMachine {
 
 MemoryMachine machine;
 
+// The days since 1970-01-01 of a date in the proleptic Gregorian calendar,
+// and back: the test clock reads as if local time were UTC.
+long long daysFromCivil(int year, int month, int day) {
+    long long y = month <= 2 ? year - 1 : year;
+    long long era = (y >= 0 ? y : y - 399) / 400;
+    long long yearOfEra = y - era * 400;
+    long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+LocalTime civilFromMilliseconds(long long milliseconds) {
+    long long seconds = milliseconds / 1000;
+    long long days = seconds / 86400;
+    long long secondOfDay = seconds % 86400;
+    long long z = days + 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long dayOfEra = z - era * 146097;
+    long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    long long monthIndex = (5 * dayOfYear + 2) / 153;
+    LocalTime time{};
+    time.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    time.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    time.year = static_cast<int>(yearOfEra + era * 400 + (time.month <= 2 ? 1 : 0));
+    time.hour = static_cast<int>(secondOfDay / 3600);
+    time.minute = static_cast<int>(secondOfDay / 60 % 60);
+    time.second = static_cast<int>(secondOfDay % 60);
+    time.milliseconds = static_cast<int>(milliseconds % 1000);
+    return time;
+}
+
 }  // namespace
 
 // ---- The seam ------------------------------------------------------------------
@@ -48,13 +78,7 @@ long long monotonicMicroseconds() { return machine.clockUs; }
 
 long long monotonicMilliseconds() { return machine.clockUs / 1000; }
 
-LocalTime localTimeNow() {
-    long long clock = monotonicMilliseconds();
-    time_t seconds = static_cast<time_t>(clock / 1000);
-    struct tm fields{};
-    gmtime_r(&seconds, &fields);
-    return localTimeOf(fields, static_cast<int>(clock % 1000));
-}
+LocalTime localTimeNow() { return civilFromMilliseconds(monotonicMilliseconds()); }
 
 void sendToTerminal(const std::string& bytes) { machine.output += bytes; }
 
@@ -193,14 +217,8 @@ void queueTestInput(const std::string& bytes) {
 }
 
 void setTestTime(int year, int month, int day, int hour, int minute, int second, int hundredths) {
-    struct tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    machine.clockUs = (static_cast<long long>(timegm(&fields)) * 1000 + hundredths * 10) * 1000;
+    long long seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    machine.clockUs = (seconds * 1000 + hundredths * 10) * 1000;
 }
 
 void advanceTestClock(long long milliseconds) { machine.clockUs += milliseconds * 1000; }
