@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/core.h"
+#include "console/internal.h"
 #include "console/system/memory/memory_console.h"
 #include "entry/entry.h"
 #include "shell/shell.h"
