@@ -3,11 +3,15 @@
 // malformed input refused); the text operations on lines holding both.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/keys/cp437.h"
 #include "console/system/memory/memory_console.h"
+#include "entry/entry.h"
 
 namespace {
 
@@ -118,5 +122,83 @@ TEST(TextType, WrittenAsOneCellEach) {
     EXPECT_EQ(screenRowText(4).substr(0, 10), "\"a\" ? ? A|");
     EXPECT_EQ(cursorColumn(), 11);
 }
+
+}  // namespace
+
+// ---- The editor with characters beyond CP437 ------------------------------------------
+
+namespace {
+
+const Text pe = beyond(0x41F);   // П, shown as "?"
+const Text sun = beyond(0x65E5);  // 日, shown as "?"
+const Text quote = beyond(0x201C);  // “, shown as '"'
+
+struct EditCase {
+    const char* name;
+    std::vector<Text> keys;  // as pollKey gives them
+    int mode;                // insertMode
+    Text result;
+    Text shown;              // the field's cells, from column 5
+    int column;              // the cursor's column before Enter
+    int beeps;
+};
+
+const Text keyLeft("\0K", 2), keyHome("\0G", 2), keyRight("\0M", 2), keyDel("\0S", 2), keyEnd("\0O", 2);
+
+std::vector<Text> repeatedKey(const Text& key, int count) { return std::vector<Text>(count, key); }
+
+std::vector<Text> joined(std::vector<Text> first, const std::vector<Text>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+const EditCase editCases[] = {
+    {"typed in turn, one cell each", {"a", pe, "b", quote}, 0, "a" + pe + "b" + quote, "a?b\"", 9, 0},
+    {"Backspace takes the character before", {"a", pe, "b", keyLeft, keyLeft, "\b"}, 0, pe + "b", "?b", 5, 0},
+    {"Backspace takes a character beyond CP437", {"a", pe, "b", keyLeft, "\b"}, 0, "ab", "ab", 6, 0},
+    {"overwrite replaces one character by one", {"a", "b", "c", keyHome, pe}, 0, pe + "bc", "?bc", 6, 0},
+    {"overwrite a character beyond by a letter", {pe, sun, keyHome, "x"}, 0, "x" + sun, "x?", 6, 0},
+    {"insert mode", {"a", "b", "c", keyHome, sun}, 1, sun + "abc", "?abc", 6, 0},
+    {"Del on the character under the cursor", {"a", pe, "b", keyHome, keyRight, keyDel}, 0, "ab", "ab", 6, 0},
+    {"End after characters beyond", {sun, sun, keyHome, keyEnd}, 0, sun + sun, "??", 7, 0},
+    {"seventy fill the field, the next replaces the last", joined(repeatedKey(pe, 70), {sun}), 0,
+     Text(69, firstCodeBeyondCp437 + 0x41F) + sun, Text(70, '?'), 74, 0},
+    {"insert mode: the seventy-first goes in, the next beeps", joined(repeatedKey(pe, 71), {sun}), 1,
+     Text(71, firstCodeBeyondCp437 + 0x41F), Text(71, '?'), 74, 1},
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+
+class BeyondCp437EditTest : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(BeyondCp437EditTest, EditsOneCharacterPerPosition) {
+    const EditCase& c = GetParam();
+    openMemoryConsole();
+    liveClock = 0;
+    insertMode = static_cast<std::int16_t>(c.mode);
+    moveCursor(25, 1);
+    writeText("\xCD\xCD> ");
+    for (const Text& key : c.keys) queueTestKey(key);
+    static const EditCase* current;
+    current = &c;
+    setTestIdleHook([] {
+        EXPECT_EQ(screenRowText(25).substr(4, textLength(current->shown)), current->shown);
+        EXPECT_EQ(cursorColumn(), current->column);
+        queueTestKey("\r");
+    });
+    const int beepsBefore = testBeepCount();
+    EXPECT_EQ(editLine("", 70, 0), c.result);
+    EXPECT_EQ(testBeepCount() - beepsBefore, c.beeps);
+    setTestIdleHook(nullptr);
+    insertMode = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BeyondCp437EditTest, ::testing::ValuesIn(editCases),
+                         [](const ::testing::TestParamInfo<EditCase>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 }  // namespace
