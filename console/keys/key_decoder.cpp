@@ -412,7 +412,8 @@ bool KeyDecoder::admittedToPrompt(bool pastedKey) {
     while (!keys.empty() && keys.back().pasted) keys.pop_back();
     KeyStroke refused;
     refused.name = KeyName::Bytes;
-    keys.push_back({pasteRefusedKey, refused, true});
+    // A queue full of typed keys has no room even for the refused key.
+    if (keys.size() < maxKeys) keys.push_back({pasteRefusedKey, refused, true});
     refusingPaste = true;
     return false;
 }

@@ -587,3 +587,18 @@ TEST(KeyDecoder, TheMousesOriginalFormOnlyWhileReportsAreOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A paste that comes when typed keys fill the queue: refused, and the queue
+// stays within its bound (the refused key found no room either).
+TEST(KeyDecoder, APasteIntoAQueueFullOfTypedKeysKeepsTheBound) {
+    KeyDecoder decoder;
+    const std::string typed(KeyDecoder::maxKeys, 'a');
+    decoder.feed(typed.data(), typed.size(), 0);
+    const std::string paste = "\x1b[200~x\x1b" "b\x1b[201~";
+    decoder.feed(paste.data(), paste.size(), 100);
+    EXPECT_EQ(decoder.keyCount(), KeyDecoder::maxKeys);
+}
+
+}  // namespace
