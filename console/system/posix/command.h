@@ -49,11 +49,8 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
                        std::vector<char*>& envp, int fileMask);
 
 // ---- What passes besides the output (report.cpp,
-// stopped_processes.cpp, terminal_readers.cpp) -------------------------------------
+// stopped_processes.cpp) -------------------------------------
 
-// Whether a process under the interpreter waits in a read of the terminal
-// named slaveName. False when it cannot be told.
-bool commandReadsTerminal(pid_t interpreter, const char* slaveName);
 // What the interpreter wrote to its report file; empty when it is more than
 // any whole report can be.
 std::string readReport(int reportDescriptor);

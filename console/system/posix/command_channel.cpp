@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/system/posix/command.h"
+#include "console/system/posix/linux_processes.h"
 #include "console/system/posix/posix.h"
 #include "console/system/system.h"
 

@@ -6,17 +6,15 @@
 // zerak's end, what still runs in those sessions is hung up, as a closing
 // terminal does: only what its commands started, never a later session that
 // was given the same number.
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "console/system/posix/linux_processes.h"
 #include "console/system/posix/posix.h"
 
 namespace {
@@ -81,83 +79,43 @@ int rememberedIndex(pid_t session) {
     return -1;
 }
 
-struct ProcessFacts {
-    pid_t pid, parent, session;
-    unsigned long long startTicks;
-};
-
-// A process's parent, session and start from /proc/PID/stat ("pid (name)
-// state ppid pgrp session ..." with the start time the 22nd field; the name
-// may hold anything, so the fields are read after the last ")").
-bool readProcessFacts(const char* pid, ProcessFacts& facts) {
-    char path[64] = "/proc/";
-    size_t length = 6;
-    for (; *pid && length < 40; ++pid) path[length++] = *pid;
-    std::memcpy(path + length, "/stat", 6);
-    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    static char status[1024];
-    ssize_t got = read(descriptor, status, sizeof status - 1);
-    close(descriptor);
-    if (got <= 0) return false;
-    status[got] = '\0';
-    const char* field = std::strrchr(status, ')');
-    if (!field) return false;
-    unsigned long long numbers[22] = {};
-    // Field 3 is the state, just after ") "; fields 4 to 22 are numbers.
-    for (int number = 3; number <= 22; ++number) {
-        while (*field && *field != ' ') ++field;
-        if (*field == '\0') return false;
-        ++field;
-        bool negative = *field == '-';
-        if (negative) ++field;
-        unsigned long long value = 0;
-        for (; *field >= '0' && *field <= '9'; ++field) value = value * 10 + static_cast<unsigned>(*field - '0');
-        numbers[number - 1] = negative ? 0 : value;
-    }
-    facts.parent = static_cast<pid_t>(numbers[3]);
-    facts.session = static_cast<pid_t>(numbers[5]);
-    facts.startTicks = numbers[21];
-    return true;
-}
-
-pid_t sessionOf(const char* pid) {
+pid_t sessionOf(pid_t pid) {
     ProcessFacts facts;
     return readProcessFacts(pid, facts) ? facts.session : 0;
 }
 
-// Now, on the clock of the start times: clock ticks since boot.
-unsigned long long ticksSinceBoot() {
-    struct timespec now;
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    long perSecond = sysconf(_SC_CLK_TCK);
-    if (perSecond <= 0) perSecond = 100;
-    unsigned long long ticks = static_cast<unsigned long long>(perSecond);
-    return static_cast<unsigned long long>(now.tv_sec) * ticks +
-           static_cast<unsigned long long>(now.tv_nsec) / (1000000000ULL / ticks);
+bool noteAlive(pid_t pid, void* context) {
+    int index = rememberedIndex(sessionOf(pid));
+    if (index >= 0) static_cast<bool*>(context)[index] = true;
+    return true;
 }
 
 // Keeps the remembered sessions that still have a process in them.
 void forgetEndedSessions() {
     bool alive[rememberedSessionLimit] = {};
-    int processes = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (processes < 0) return;
-    static char entries[8192];
-    ssize_t length;
-    while ((length = getdents64(processes, entries, sizeof entries)) > 0) {
-        for (ssize_t offset = 0; offset < length;) {
-            auto* entry = reinterpret_cast<struct dirent64*>(entries + offset);
-            offset += entry->d_reclen;
-            if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-            int index = rememberedIndex(sessionOf(entry->d_name));
-            if (index >= 0) alive[index] = true;
-        }
-    }
-    close(processes);
+    forEachProcess(noteAlive, alive);
     int kept = 0;
     for (int i = 0; i < rememberedCount; ++i)
         if (alive[i]) rememberedSessions[kept++] = rememberedSessions[i];
     rememberedCount = kept;
+}
+
+// The processes of the remembered sessions' numbers, for the hang-up at the
+// end; a line's processes are a handful, so a table this size is never full
+// in practice (those beyond it are left alone).
+constexpr int candidateLimit = 1024;
+ProcessFacts candidates[candidateLimit];
+bool ours[candidateLimit];
+int candidateCount = 0;
+
+bool noteCandidate(pid_t pid, void*) {
+    ProcessFacts facts;
+    if (!readProcessFacts(pid, facts)) return true;
+    int index = rememberedIndex(facts.session);
+    if (index < 0) return true;
+    ours[candidateCount] = facts.startTicks <= rememberedSessions[index].endedAtTicks;
+    candidates[candidateCount++] = facts;
+    return candidateCount < candidateLimit;
 }
 
 }  // namespace
@@ -212,33 +170,8 @@ void serviceHeldTerminals(const struct pollfd* slots, int count) {
 void hangUpHeldTerminals() {
     // Only open, read, getdents64 and kill: it runs in a signal handler too.
     if (rememberedCount == 0) return;
-    // The processes of the remembered sessions' numbers; a line's processes
-    // are a handful, so a table this size is never full in practice (those
-    // beyond it are left alone).
-    constexpr int candidateLimit = 1024;
-    static ProcessFacts candidates[candidateLimit];
-    static bool ours[candidateLimit];
-    int candidateCount = 0;
-    int processes = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (processes >= 0) {
-        static char entries[8192];
-        ssize_t length;
-        while (candidateCount < candidateLimit && (length = getdents64(processes, entries, sizeof entries)) > 0) {
-            for (ssize_t offset = 0; offset < length && candidateCount < candidateLimit;) {
-                auto* entry = reinterpret_cast<struct dirent64*>(entries + offset);
-                offset += entry->d_reclen;
-                if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-                ProcessFacts facts;
-                if (!readProcessFacts(entry->d_name, facts)) continue;
-                int index = rememberedIndex(facts.session);
-                if (index < 0) continue;
-                facts.pid = std::atoi(entry->d_name);
-                ours[candidateCount] = facts.startTicks <= rememberedSessions[index].endedAtTicks;
-                candidates[candidateCount++] = facts;
-            }
-        }
-        close(processes);
-    }
+    candidateCount = 0;
+    forEachProcess(noteCandidate, nullptr);
     // What a process of ours started later is ours too.
     for (bool grew = true; grew;) {
         grew = false;

@@ -13,15 +13,12 @@
 #include "console/host_reports.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
+#include "console/system/posix/linux_processes.h"
 #include "console/system/posix/posix.h"
 #include "console/system/system.h"
 
 const std::string& executablePath() {
-    static const std::string path = [] {
-        char bytes[4096];
-        ssize_t length = readlink("/proc/self/exe", bytes, sizeof bytes - 1);
-        return length <= 0 ? std::string() : std::string(bytes, static_cast<size_t>(length));
-    }();
+    static const std::string path = readExecutablePath();
     return path;
 }
 
