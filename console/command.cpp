@@ -50,6 +50,8 @@ void runCommand(const Text& commandLine) {
 
     int rowsBefore = screenRows;
     hostReportsCommandStarts(textToUtf8(line));
+    screen.watchedRow = screen.row;
+    screen.watchedRowMoved = false;
     if (showFolderAsCdWould(interpreter, line)) {
         hostReportsCommandEnded(0);
     } else {
@@ -57,6 +59,11 @@ void runCommand(const Text& commandLine) {
         hostReportsCommandEnded(lastCommandStatus());
     }
 
+    // Output that scrolled the row the command started on filled the cell
+    // the cursor goes back to with its own text: the colours the command
+    // leaves are then those where it left its cursor.
+    if (screen.watchedRowMoved) noteCommandEnd(cursorRow(), cursorColumn());
+    screen.watchedRow = 0;
     // A resize meanwhile moved every row by as much as the height changed.
     screen.row = saved.row + screenRows - rowsBefore;
     if (screen.row < 1) screen.row = 1;

@@ -66,6 +66,12 @@ void setCursorShape(int startLine, int stopLine);
 int cursorRow();
 int cursorColumn();
 int readScreenAttribute(int row, int column);
+// The attribute the user's colours are taken from: the cell under the cursor;
+// right after a command whose output scrolled the row it started on, with
+// nothing written since, the cell where the command left its cursor. (The
+// console's cursor goes back to where the command started, a cell that such
+// output filled with a later line's text and colours: a listing's last line.)
+int readColoursAttribute();
 void writeText(const Text& text);
 void writeNumber(long number);
 void newLine();

@@ -20,6 +20,8 @@ void renderToTerminal();
 // The cell attribute and pending wrap a freshly opened console starts with;
 // started on the bottom row, the console ends the line at once.
 void resetToOpeningState();
+// Where the command that just ended left its cursor (readColoursAttribute).
+void noteCommandEnd(int row, int column);
 // Runs the interpreter with the line (interactive: with no line at all) in
 // the session and returns when it has ended, its output in the console's
 // cells, with the report it handed back (empty when none came) (run/).

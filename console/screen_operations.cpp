@@ -4,6 +4,7 @@
 // operations reaches it as one difference.
 #include "console/console.h"
 
+#include "console/internal.h"
 #include "console/emulation/glyphs.h"
 #include "console/errors.h"
 #include "console/keys/cp437.h"
@@ -15,13 +16,31 @@ void checkRange(bool inRange, const char* operation) {
     if (!inRange) failWithError(errorBadArgument, operation);
 }
 
+// Where the last command left its cursor, until the console writes or moves.
+struct CommandEnd {
+    bool known = false;
+    int row = 0, column = 0;
+    int sizeChanges = 0;
+};
+CommandEnd commandEnd;
+
 }  // namespace
+
+void noteCommandEnd(int row, int column) { commandEnd = {true, row, column, screenSizeChanges()}; }
+
+int readColoursAttribute() {
+    bool known = commandEnd.known && commandEnd.sizeChanges == screenSizeChanges() &&
+                 commandEnd.row <= screenRows && commandEnd.column <= screenColumns;
+    if (known) return cellAt(commandEnd.row, commandEnd.column).attribute;
+    return cellAt(cursorRow(), cursorColumn()).attribute;
+}
 
 void hideKeyLine() {
     // The function-key line is never shown, so the last row always belongs to the program.
 }
 
 void clearScreen() {
+    commandEnd.known = false;
     modelClearScreen();
 }
 
@@ -35,6 +54,7 @@ void setColours(int foreground, int background) {
 void moveCursor(int row, int column) {
     checkRange(row >= 1 && row <= screenRows && column >= 1 && column <= screenColumns,
                "moveCursor");
+    commandEnd.known = false;
     screen.row = row;
     screen.column = column;
     screen.wrapPending = false;
@@ -60,6 +80,7 @@ int readScreenAttribute(int row, int column) {
 }
 
 void writeText(const Text& text) {
+    commandEnd.known = false;
     // A character beyond CP437 takes one cell, as in a command's output: its
     // one-cell stand-in, or "?".
     for (TextCode code : text) {
@@ -88,5 +109,6 @@ void writeNumber(long number) {
 }
 
 void newLine() {
+    commandEnd.known = false;
     modelNewLine();
 }

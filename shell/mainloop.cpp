@@ -142,7 +142,7 @@ void showBanner() {
 }
 
 void captureColours() {
-    int attribute = readScreenAttribute(cursorRow(), cursorColumn());
+    int attribute = readColoursAttribute();
     ShellSettings.background = static_cast<std::int16_t>(attribute / 16);
     ShellSettings.foreground = static_cast<std::int16_t>(attribute - 16 * ShellSettings.background);
     setColours(ShellSettings.foreground, ShellSettings.background);

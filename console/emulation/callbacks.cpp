@@ -40,6 +40,9 @@ int onGlyph(VTermGlyphInfo* info, VTermPos position, void*) {
     // one-cell stand-in, and the columns after it stay where the command put them.
     for (int extra = 1; extra < info->width && position.col + extra < screenColumns; ++extra)
         putCell(position.row + 1, position.col + 1 + extra, ' ', emulation.penAttribute);
+    if (info->protected_cell)
+        for (int extra = 0; extra < info->width && position.col + extra < screenColumns; ++extra)
+            cellAt(position.row + 1, position.col + 1 + extra).flags = protectedCell;
     return 1;
 }
 
@@ -51,10 +54,18 @@ bool clipRect(VTermRect& rect) {
     return rect.start_row < rect.end_row && rect.start_col < rect.end_col;
 }
 
-int onErase(VTermRect rect, int, void*) {
+// A selective erase (DECSED, DECSEL) keeps the protected cells.
+int onErase(VTermRect rect, int selective, void*) {
     if (!clipRect(rect)) return 1;
-    for (int row = rect.start_row; row < rect.end_row; ++row)
-        fillCells(row + 1, rect.start_col + 1, rect.end_col, ' ', emulation.penAttribute);
+    for (int row = rect.start_row; row < rect.end_row; ++row) {
+        if (!selective) {
+            fillCells(row + 1, rect.start_col + 1, rect.end_col, ' ', emulation.penAttribute);
+            continue;
+        }
+        for (int column = rect.start_col + 1; column <= rect.end_col; ++column)
+            if (!(cellAt(row + 1, column).flags & protectedCell))
+                fillCells(row + 1, column, column, ' ', emulation.penAttribute);
+    }
     return 1;
 }
 
@@ -116,6 +127,8 @@ void updatePenAttribute() {
         foreground = background;
         background = swapped;
     }
+    // Concealed text is there (a copy takes it) but shows nothing.
+    if (pen.concealed) foreground = background & 7;
     emulation.penAttribute = static_cast<std::uint8_t>((pen.blink ? 128 : 0) + 16 * (background & 7) +
                                                        (foreground & 15));
 }
@@ -160,6 +173,7 @@ int onTerminalProperty(VTermProp property, VTermValue* value, void*) {
                                                                   : MouseTracking::None;
         if (emulation.mouse == MouseTracking::None) emulation.mouseButtonsHeld = 0;
         break;
+    case VTERM_PROP_REVERSE: screen.reverseVideo = value->boolean; break;
     default: break;
     }
     return 1;

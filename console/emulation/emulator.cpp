@@ -30,6 +30,9 @@ void startEmulation(bool plainTextShortcut) {
     emulation.utf8Sequence.clear();
     emulation.sequenceStage = 0;
     emulation.deviceString = Emulation::DeviceString::None;
+    emulation.sequence.clear();
+    emulation.lastPrinted = false;
+    emulation.characterSets = emulation.savedCharacterSets = CharacterSets();
     emulation.alternateScreen = false;
     emulation.mouse = MouseTracking::None;
     emulation.mouseButtonsHeld = 0;
@@ -75,6 +78,7 @@ void resizeEmulation(int oldRows, int oldColumns) {
 
 void stopEmulation() {
     if (emulation.alternateScreen) switchScreens(false);
+    screen.reverseVideo = false;  // the command's screen mode ends with it
     vterm_free(emulation.terminal);
     emulation.terminal = nullptr;
     emulation.state = nullptr;
@@ -91,6 +95,7 @@ constexpr size_t emulatorInputLimit = 65536;
 }  // namespace
 
 void feedEmulator(const char* bytes, size_t length) {
+    if (length == 0) return;
     while (length > emulatorInputLimit) {
         feedEmulator(bytes, emulatorInputLimit);
         bytes += emulatorInputLimit;
@@ -107,10 +112,12 @@ void feedEmulator(const char* bytes, size_t length) {
                  emulation.deviceString == Emulation::DeviceString::None;
     for (size_t i = 0; plain && i < length; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        plain = byte < 0x80 && byte != 0x1B;
+        plain = byte < 0x80 && byte != 0x1B && byte != 0x0E && byte != 0x0F;
     }
     if (plain) {
         vterm_input_write(emulation.terminal, bytes, length);
+        unsigned char last = static_cast<unsigned char>(bytes[length - 1]);
+        emulation.lastPrinted = last >= 0x20 && last < 0x7F;
         return;
     }
     std::string& out = emulation.filtered;

@@ -1,14 +1,19 @@
-// The input filter: what the emulator cannot take is changed before it sees
-// it. Broken characters become one "?" each, combining marks are joined to
-// their cell here, control sequences keep at most the parameters the
-// emulator can hold, and a status request it would answer wrongly is
-// answered here instead.
+// The input filter: what the emulator cannot take, or takes otherwise than
+// a terminal does, is changed before it sees it. Broken characters become one
+// "?" each, combining marks are joined to their cell here, control sequences
+// keep at most the parameters the emulator can hold and are held until their
+// final byte, so that the few the emulator gets wrong are mended whole:
+// scroll regions of fewer than two lines, the old alternate screen (47), a
+// repeat with nothing just before it, concealed text, and the character sets
+// that DECSC saves; a status request it would answer wrongly is answered
+// here instead.
 #include <string>
 
 #include "console/emulation/glyphs.h"
 #include "console/host_reports.h"
 #include "console/emulation/state.h"
 #include "console/keys/cp437.h"
+#include "console/model/screen.h"
 
 namespace {
 
@@ -16,15 +21,22 @@ namespace {
 // width (two cells for a wide one); combining marks join the cell of the
 // character before them here; broken or overlong characters, surrogates and
 // C1 controls become "?". Control sequences keep at most 16 parameters: the
-// emulator cannot take more. A parameter keeps at most 9 significant digits:
-// the emulator's number overflows beyond 31 bits, and any screen is far
-// smaller than the 9-digit number that a longer one stops at.
+// emulator cannot take more. A parameter keeps at most 9 significant digits
+// (the emulator's number overflows beyond 31 bits, and any screen is far
+// smaller than the 9-digit number that a longer one stops at) and one
+// leading zero, which bounds what a held sequence can grow to.
 constexpr int emulatorParameterLimit = 16;
 constexpr int emulatorParameterDigits = 9;
+constexpr std::size_t heldSequenceLimit = 256;  // leaders and intermediates past it are dropped
 
-}  // namespace
+constexpr unsigned char escape = 0x1B, cancel = 0x18, substitute = 0x1A;
+constexpr unsigned char shiftOut = 0x0E, shiftIn = 0x0F;
 
-namespace {
+void writeToEmulator(std::string& out) {
+    if (out.empty()) return;
+    vterm_input_write(emulation.terminal, out.data(), out.size());
+    out.clear();
+}
 
 // A whole character: its bytes go to the emulator, which gives it its width;
 // a combining mark joins the cell of the character before it here, not in the
@@ -35,16 +47,15 @@ void takeCharacter(char32_t character, const std::string& bytes, std::string& ou
     Emulation& e = emulation;
     if (character < 0xA0) {
         out += '?';
+        e.lastPrinted = true;
         return;
     }
     if (!isCombiningMark(character)) {
         out += bytes;
+        e.lastPrinted = true;
         return;
     }
-    if (!out.empty()) {
-        vterm_input_write(e.terminal, out.data(), out.size());
-        out.clear();
-    }
+    writeToEmulator(out);
     VTermPos cursor;
     vterm_state_get_cursorpos(e.state, &cursor);
     const VTermPos& last = e.lastGlyphPosition;
@@ -113,11 +124,188 @@ bool watchDeviceString(unsigned char byte, std::string& out) {
     if ((byte < 0x20 && byte != 0x1B) || byte == 0x7F) return false;
     if (byte == '\\' && answerUnknownRequest(out)) {
         e.sequenceStage = 0;
+        e.sequence.clear();  // the Esc held is dropped with the string
         return true;
     }
     // Anything else ends the string; Esc P starts the next one below.
     e.deviceString = DeviceString::None;
     return false;
+}
+
+// Concealment is the filter's to track; the pen changes in order with the
+// output, so what came before is written first.
+void setConcealed(bool concealed, std::string& out) {
+    if (emulation.pen.concealed == concealed) return;
+    writeToEmulator(out);
+    emulation.pen.concealed = concealed;
+    updatePenAttribute();
+}
+
+// ---- The character sets, which the emulator's DECRC does not restore --------
+
+void appendShift(std::string& out, int set) {
+    static const char* const shifts[] = {"\x0f", "\x0e", "\033n", "\033o"};
+    out += shifts[set & 3];
+}
+
+void restoreCharacterSets(std::string& out) {
+    Emulation& e = emulation;
+    for (int set = 0; set < 4; ++set) {
+        if (e.characterSets.designated[set] == e.savedCharacterSets.designated[set]) continue;
+        out += '\033';
+        out += "()*+"[set];
+        out += e.savedCharacterSets.designated[set];
+    }
+    if (e.characterSets.shifted != e.savedCharacterSets.shifted) appendShift(out, e.savedCharacterSets.shifted);
+    e.characterSets = e.savedCharacterSets;
+}
+
+void takeControl(unsigned char byte) {
+    if (byte == shiftOut) emulation.characterSets.shifted = 1;
+    if (byte == shiftIn) emulation.characterSets.shifted = 0;
+    emulation.lastPrinted = false;
+}
+
+void finishEscape(unsigned char final, std::string& out) {
+    Emulation& e = emulation;
+    e.sequenceStage = 0;
+    e.lastPrinted = false;
+    char intermediate = e.escapeIntermediate;
+    if (intermediate == 0 && final == 'c') {  // a full reset
+        setConcealed(false, out);
+        e.characterSets = e.savedCharacterSets = CharacterSets();
+    }
+    out += e.sequence;
+    out += static_cast<char>(final);
+    e.sequence.clear();
+    if (intermediate >= '(' && intermediate <= '+') {
+        // The sets the emulator knows; it keeps the old one for any other.
+        if (final == '0' || final == 'A' || final == 'B')
+            e.characterSets.designated[intermediate - '('] = static_cast<char>(final);
+    } else if (intermediate == 0) {
+        if (final == '7') e.savedCharacterSets = e.characterSets;
+        if (final == '8') restoreCharacterSets(out);
+        if (final == 'n') e.characterSets.shifted = 2;
+        if (final == 'o') e.characterSets.shifted = 3;
+    }
+}
+
+// ---- Control sequences, taken whole ------------------------------------------------
+
+struct Parameter {
+    long value;
+    bool missing;
+    bool more;  // a sub-parameter (after ":") follows
+};
+
+struct ControlSequence {
+    std::string leader;
+    Parameter parameters[emulatorParameterLimit + 1];
+    int count = 0;
+    std::string intermediates;
+    bool wellFormed = true;
+};
+
+ControlSequence parseSequence(const std::string& held) {
+    ControlSequence parsed;
+    std::size_t at = 2;  // after Esc [
+    while (at < held.size() && held[at] >= 0x3C && held[at] <= 0x3F) parsed.leader += held[at++];
+    Parameter current{0, true, false};
+    bool any = false;
+    for (; at < held.size() && held[at] >= 0x30 && held[at] <= 0x3B; ++at) {
+        char byte = held[at];
+        any = true;
+        if (byte == ';' || byte == ':') {
+            current.more = byte == ':';
+            if (parsed.count < emulatorParameterLimit) parsed.parameters[parsed.count++] = current;
+            current = {0, true, false};
+        } else {
+            current.value = current.value * 10 + (byte - '0');
+            current.missing = false;
+        }
+    }
+    if (any && parsed.count < emulatorParameterLimit + 1) parsed.parameters[parsed.count++] = current;
+    for (; at < held.size() && held[at] >= 0x20 && held[at] <= 0x2F; ++at) parsed.intermediates += held[at];
+    parsed.wellFormed = at == held.size();
+    return parsed;
+}
+
+void appendParameters(std::string& out, const ControlSequence& sequence) {
+    for (int i = 0; i < sequence.count; ++i) {
+        const Parameter& parameter = sequence.parameters[i];
+        if (!parameter.missing) out += std::to_string(parameter.value);
+        if (i + 1 < sequence.count) out += parameter.more ? ':' : ';';
+    }
+}
+
+// Whether SGR leaves the text concealed, walking the parameters as the
+// emulator does (a colour's parameters are not attributes).
+bool concealedAfter(const ControlSequence& sgr, bool concealed) {
+    if (sgr.count == 0) return false;
+    int i = 0;
+    while (i < sgr.count) {
+        const Parameter& parameter = sgr.parameters[i];
+        long value = parameter.missing ? 0 : parameter.value;
+        if (value == 0 || value == 28) concealed = false;
+        if (value == 8) concealed = true;
+        if (value == 38 || value == 48) {
+            long palette = i + 1 < sgr.count && !sgr.parameters[i + 1].missing ? sgr.parameters[i + 1].value : -1;
+            int rest = sgr.count - i - 2;
+            int taken = palette == 2 ? (rest < 3 ? (rest > 0 ? rest : 0) : 3) : palette == 5 ? (rest > 0 ? 1 : 0) : 0;
+            i += 1 + taken;
+        }
+        while (i < sgr.count && sgr.parameters[i++].more) {
+        }
+    }
+    return concealed;
+}
+
+void finishControlSequence(unsigned char final, std::string& out) {
+    Emulation& e = emulation;
+    e.sequenceStage = 0;
+    bool printedBefore = e.lastPrinted;
+    e.lastPrinted = false;
+    std::string held;
+    held.swap(e.sequence);
+    ControlSequence sequence = parseSequence(held);
+    bool plain = sequence.wellFormed && sequence.leader.empty() && sequence.intermediates.empty();
+    if (plain && final == 'r') {
+        // DECSTBM as xterm takes it: the bottom defaults to the last row and
+        // stops there; a region of fewer than two lines is ignored.
+        const Parameter* parameters = sequence.parameters;
+        long top = sequence.count < 1 || parameters[0].missing || parameters[0].value == 0 ? 1 : parameters[0].value;
+        long bottom = sequence.count < 2 || parameters[1].missing || parameters[1].value == 0 ? screenRows
+                                                                                               : parameters[1].value;
+        if (bottom > screenRows) bottom = screenRows;
+        if (bottom <= top) return;
+        out += "\033[" + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
+        return;
+    }
+    if (plain && final == 'b' && !printedBefore) return;  // a repeat of nothing just printed
+    if (plain && final == 'm') setConcealed(concealedAfter(sequence, e.pen.concealed), out);
+    if (sequence.wellFormed && sequence.leader.empty() && sequence.intermediates == "!" && final == 'p') {
+        setConcealed(false, out);  // a soft reset
+        e.characterSets = CharacterSets();
+    }
+    if (sequence.wellFormed && sequence.leader == "?" && sequence.intermediates.empty() &&
+        (final == 'h' || final == 'l')) {
+        // Mode 47, the old alternate screen, is the emulator's 1047; 1048
+        // and 1049 save and restore the character sets with the cursor.
+        bool savesCursor = false;
+        for (int i = 0; i < sequence.count; ++i) {
+            Parameter& parameter = sequence.parameters[i];
+            if (!parameter.missing && parameter.value == 47) parameter.value = 1047;
+            if (!parameter.missing && (parameter.value == 1048 || parameter.value == 1049)) savesCursor = true;
+        }
+        out += "\033[?";
+        appendParameters(out, sequence);
+        out += static_cast<char>(final);
+        if (savesCursor && final == 'h') e.savedCharacterSets = e.characterSets;
+        if (savesCursor && final == 'l') restoreCharacterSets(out);
+        return;
+    }
+    out += held;
+    out += static_cast<char>(final);
 }
 
 }  // namespace
@@ -190,43 +378,92 @@ void filterByte(unsigned char byte, std::string& out) {
             return;
         }
         out += '?';
+        e.lastPrinted = true;
     }
     if (byte >= 0x80) {
+        // Ends an escape sequence under way, as it does in the emulator.
+        if (e.sequenceStage == 1) {
+            out += e.sequence;
+            e.sequence.clear();
+        }
         e.sequenceStage = 0;
-        if (e.utf8.start(byte)) e.utf8Sequence.assign(1, static_cast<char>(byte));
-        else out += '?';
+        if (e.utf8.start(byte)) {
+            e.utf8Sequence.assign(1, static_cast<char>(byte));
+        } else {
+            out += '?';
+            e.lastPrinted = true;
+        }
         return;
     }
-    if (byte == 0x1B) {
+    if (byte == escape) {
+        // A new escape ends the one under way, as in the emulator. Whether
+        // a character was printed just before counts at the sequence's end.
+        if (!e.sequence.empty()) e.lastPrinted = false;
+        out += e.sequence;
+        e.sequence.assign(1, '\033');
         e.sequenceStage = 1;
-    } else if (byte < 0x20 || byte == 0x7F) {
-        // The emulator acts on control codes inside a sequence and goes on with it.
-    } else if (e.sequenceStage == 1) {
+        e.escapeIntermediate = 0;
+        return;
+    }
+    if (byte < 0x20 || byte == 0x7F) {
+        if (e.sequenceStage != 0 && (byte == cancel || byte == substitute)) {
+            out += e.sequence;  // the emulator drops what it had of the sequence
+            e.sequence.clear();
+            e.sequenceStage = 0;
+        }
+        // The emulator acts on other control codes inside a sequence and goes
+        // on with it: they go ahead of the sequence held.
+        takeControl(byte);
+        out += static_cast<char>(byte);
+        return;
+    }
+    if (e.sequenceStage == 0) {
+        out += static_cast<char>(byte);
+        e.lastPrinted = true;
+        return;
+    }
+    if (e.sequenceStage == 1) {
         // Intermediates (space to "/") keep the escape going, as the emulator reads it.
-        if (byte >= 0x20 && byte <= 0x2F) {
-            out += static_cast<char>(byte);
+        if (byte <= 0x2F) {
+            if (e.escapeIntermediate == 0) e.escapeIntermediate = static_cast<char>(byte);
+            if (e.sequence.size() < heldSequenceLimit) e.sequence += static_cast<char>(byte);
             return;
         }
-        e.sequenceStage = byte == '[' ? 2 : 0;
+        if (byte == '[') {
+            // Intermediates before the "[" count for nothing in the emulator.
+            e.sequence = "\033[";
+            e.sequenceStage = 2;
+            e.separators = 0;
+            e.dropParameters = false;
+            e.parameterDigits = 0;
+            e.parameterZero = false;
+            return;
+        }
         if (byte == 'P') {
             e.deviceString = DeviceString::Body;
             e.deviceRequest.clear();
         }
-        e.separators = 0;
-        e.dropParameters = false;
-        e.parameterDigits = 0;
-    } else if (e.sequenceStage == 2) {
-        if (byte >= 0x40 && byte <= 0x7E) {
-            e.sequenceStage = 0;
-        } else if (byte >= 0x30 && byte <= 0x3F) {
-            if (byte == ';' || byte == ':') {
-                e.parameterDigits = 0;
-                if (++e.separators >= emulatorParameterLimit) e.dropParameters = true;
-            }
-            if (e.dropParameters) return;
-            bool significant = (byte >= '1' && byte <= '9') || (byte == '0' && e.parameterDigits > 0);
-            if (significant && ++e.parameterDigits > emulatorParameterDigits) return;
-        }
+        finishEscape(byte, out);
+        return;
     }
-    out += static_cast<char>(byte);
+    // Inside a control sequence.
+    if (byte >= 0x40 && byte <= 0x7E) {
+        finishControlSequence(byte, out);
+        return;
+    }
+    if (byte >= 0x30 && byte <= 0x3F) {
+        if (byte == ';' || byte == ':') {
+            e.parameterDigits = 0;
+            e.parameterZero = false;
+            if (++e.separators >= emulatorParameterLimit) e.dropParameters = true;
+        }
+        if (e.dropParameters) return;
+        if (byte == '0' && e.parameterDigits == 0) {
+            if (e.parameterZero) return;
+            e.parameterZero = true;
+        }
+        bool significant = (byte >= '1' && byte <= '9') || (byte == '0' && e.parameterDigits > 0);
+        if (significant && ++e.parameterDigits > emulatorParameterDigits) return;
+    }
+    if (e.sequence.size() < heldSequenceLimit) e.sequence += static_cast<char>(byte);
 }

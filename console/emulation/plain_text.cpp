@@ -76,6 +76,7 @@ std::string cursorTo(int row, int column) {
 void handOverToEmulator() {
     PlainText& plain = plainText;
     plain.active = false;
+    emulation.lastPrinted = plain.lastWasCharacter;
     if (!plain.anyCharacter) {
         std::string move = cursorTo(screen.row, screen.column);
         vterm_input_write(emulation.terminal, move.data(), move.size());

@@ -19,6 +19,14 @@ struct Pen {
     bool bold = false;
     bool blink = false;
     bool reverse = false;
+    bool concealed = false;  // SGR 8, which the emulator does not know: drawn in the background colour
+};
+
+// The character sets as the emulator holds them (G0-G3 and the one shifted
+// in), tracked beside it because its DECSC and DECRC leave them out.
+struct CharacterSets {
+    char designated[4] = {'B', 'B', 'B', 'B'};
+    int shifted = 0;
 };
 
 struct Emulation {
@@ -45,6 +53,11 @@ struct Emulation {
     SystemString systemString = SystemString::None;
     std::string systemStringText;
     bool systemStringTooLong = false;
+    bool parameterZero = false; // the parameter under way has its one leading zero
+    std::string sequence;       // the control sequence under way, held until its final byte
+    char escapeIntermediate = 0;  // the first intermediate of the escape sequence under way
+    bool lastPrinted = false;   // the emulator's last input was a printed character
+    CharacterSets characterSets, savedCharacterSets;
     // The last character put in a cell, which combining marks after it join.
     VTerm* lastGlyphTerminal = nullptr;
     VTermPos lastGlyphPosition{-1, -1};

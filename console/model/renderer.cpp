@@ -63,6 +63,9 @@ void appendMonochromeAttribute(std::string& out, int attribute) {
 
 // The PC attribute as SGR; ansiToPc is its own inverse, so it maps PC to ANSI.
 void appendAttribute(std::string& out, int attribute) {
+    // A command's reverse screen (DECSCNM) swaps every cell's colours.
+    if (screen.reverseVideo)
+        attribute = (attribute & 128) | ((attribute & 7) << 4) | ((attribute >> 4) & 7);
     if (renderer.colours < 8) {
         appendMonochromeAttribute(out, attribute);
         return;
@@ -226,6 +229,11 @@ int replayScroll(const ScrollEvent& event, int firstKept) {
     int height = event.bottom - event.top + 1;
     int distance = event.count > 0 ? event.count : -event.count;
     bool kept = event.top == 1 && event.count > 0;
+    // Terminals ignore a scroll region of one line: its row is written again.
+    if (height < 2) {
+        forgetRows(event.top, event.bottom);
+        return kept ? distance : 0;
+    }
     bool keptAll = kept && !screen.scrolledOff.overflowed && !renderer.guest &&
                    static_cast<int>(screen.scrolledOff.ends.size()) >= firstKept + distance;
     if (terminalIsFull() && keptAll) {
@@ -381,6 +389,13 @@ void renderTooSmallNotice() {
 void renderFrame() {
     std::string& out = renderer.out;
     bool full = terminalIsFull();
+    if (renderer.reverseVideo != screen.reverseVideo) {
+        // Every cell's colours change on the terminal, none in the model.
+        forgetRows(1, screenRows);
+        markAllChanged();
+        renderer.attribute = unknown;
+        renderer.reverseVideo = screen.reverseVideo;
+    }
     if (!full) {
         renderTooSmallNotice();
     } else if (screen.scrollLogOverflowed) {

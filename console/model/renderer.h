@@ -39,6 +39,7 @@ struct Renderer {
     bool erasesInColour = false;
     std::string hideCursor = "\033[?25l";
     std::string showCursor = "\033[?25h";
+    bool reverseVideo = false;  // the cells were last drawn with their colours swapped
     bool bellDue = false;  // the next frame rings the bell; bells before it ring once
     std::string out;  // the bytes made and not yet sent
 };

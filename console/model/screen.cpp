@@ -224,6 +224,7 @@ void scrollRows(int top, int bottom, int count, std::uint8_t blankAttribute) {
         rowWritten(row);
     }
     for (int row = top; row <= bottom; ++row) screen.rowChanged[row - 1] = true;
+    if (screen.watchedRow >= top && screen.watchedRow <= bottom) screen.watchedRowMoved = true;
     noteScroll(top, bottom, count > 0 ? distance : -distance);
 }
 

@@ -19,17 +19,19 @@ constexpr std::uint16_t unknownCode = 256;
 struct Cell {
     std::uint16_t code;
     std::uint8_t attribute;
-    // Keeps all four bytes of a cell defined, so that rows compare as memory.
-    // Set by the constructor rather than a member initializer, which would
-    // make the cell arrays (sized for the largest screen) be written at
-    // start-up instead of left untouched until used.
-    std::uint8_t spare;
+    // protectedCell or 0; it also keeps all four bytes of a cell defined, so
+    // that rows compare as memory. Set by the constructor rather than a member
+    // initializer, which would make the cell arrays (sized for the largest
+    // screen) be written at start-up instead of left untouched until used.
+    std::uint8_t flags;
     Cell() = default;
     constexpr Cell(std::uint16_t cellCode, std::uint8_t cellAttribute)
-        : code(cellCode), attribute(cellAttribute), spare(0) {}
+        : code(cellCode), attribute(cellAttribute), flags(0) {}
     bool operator==(const Cell&) const = default;
 };
 static_assert(sizeof(Cell) == 4, "a cell is four defined bytes");
+// A cell a command wrote with DECSCA's protection: selective erases keep it.
+constexpr std::uint8_t protectedCell = 1;
 
 // Rows top..bottom (1-based, inclusive) moved up by count rows, blanking the
 // rows that came in at the bottom.
@@ -76,6 +78,13 @@ struct Screen {
     bool cursorVisible = true;
     int shapeStart = defaultShape;
     int shapeStop = defaultShape;
+    // A command's reverse screen (DECSCNM): every cell is shown with its
+    // foreground and background swapped; the cells keep their own colours.
+    bool reverseVideo = false;
+    // A row whose scrolling is noted (the row a command started on, 0 for
+    // none): whether a scroll has since moved other cells into it.
+    int watchedRow = 0;
+    bool watchedRowMoved = false;
 
     // What changed since the renderer last looked.
     bool rowChanged[maximumScreenRows] = {};

@@ -232,6 +232,41 @@ EMULATION = {
                              "\u256d\u2500\u256e\u2570\u256f ĀŁőŸ ©®€\ufffd".encode()),
 }
 
+# New seeds for the emulation: the faults of the terminal's own emulation.
+EMULATION.update({
+    "scroll_region_one_line": emulation(b"\x1b[0;1r\x1b[H" + b"".join(b"line %d\n" % i for i in range(1, 7))
+                                        + b"end\x1b[r\x1b[5;5r" + b"five\n" * 3 + b"\x1b[30;40r\x1b[25;30r\x1b[5;0rx\n"),
+    "concealed": emulation(b"A\x1b[8mSECRET\x1b[0mB\x1b[8;28mshown\x1b[38;5;8mx\x1b[8m\x1bcC"),
+    "charset_saved": emulation(b"\x1b(0q\x1b7\x1b(Bq\x1b8q\x1b(B\x0eq\x1b[?1048h\x0fq\x1b[?1048lq\x0f"),
+    "reverse_screen": emulation(b"\x1b[31;42mcolour\x1b[?5hreversed\x1b[2K\x1b[?5l\x1b[?5h"),
+    "repeat_after_sequence": emulation(b"+\x1b[1b\x1b[10b|\r\x1b[3b|\x1b[1m\x1b[3b\n\x1b[3bx\x1b7\x1b8\x1b[2b"),
+    "protected_cells": emulation(b"ab\x1b[1\"qPROT\x1b[0\"qcd\x1b[?K\x1b[?2J\x1b[?1J\x1b[K"),
+})
+
+
+# ---- fuzz_render: header (rows, columns, colours, row, read size, frame), output
+
+def render(output, rows=25, columns=80, colours=(7, 0), row=10, read_size=64, reads_per_frame=1, erase=False,
+           sixteen=False):
+    flags = (64 if erase else 0) | (128 if sixteen else 0)
+    return bytes([(rows - 10) % 20, (columns - 40) % 50, flags | colours[0], ((row - 1) * 8) | colours[1],
+                  read_size - 1, reads_per_frame - 1]) + output
+
+
+def render_seeds():
+    seeds = {}
+    for name, data in EMULATION.items():
+        seeds[name] = render(data[6:])
+    seeds.update({
+        "flood_small_screen": render(b"".join(b"%d\r\n" % i for i in range(1, 200)), rows=10, columns=40,
+                                     read_size=37, reads_per_frame=3),
+        "flood_with_region": render(b"\x1b[2;8r" + b"".join(b"row %d\n" % i for i in range(40)) + b"\x1b[r",
+                                    rows=12, columns=45, erase=True),
+        "coloured_erases": render(b"\x1b[44m\x1b[2J\x1b[41mred\x1b[K\x1b[m\x1b[3;1H" + b"x" * 50 + b"\x1b[1K",
+                                  erase=True, sixteen=True),
+    })
+    return seeds
+
 
 def write(target, seeds):
     folder = os.path.join(HERE, "corpus", target)
@@ -247,6 +282,7 @@ def main():
     write("fuzz_editor", EDITOR)
     write("fuzz_brackets", BRACKETS)
     write("fuzz_emulation", EMULATION)
+    write("fuzz_render", render_seeds())
     return 0
 
 
