@@ -39,8 +39,11 @@ protected:
         feedHostTerminal(takeTestOutput());
         EXPECT_EQ(hostDifference(), "");
     }
+    // Row 1-25 as one byte per CP437 code, the blanks at its end cut.
     static std::string row(int number) {
-        Text text = screenRowText(number);
+        std::string text;
+        for (int column = 1; column <= screenColumns; ++column)
+            text += static_cast<char>(readScreenCharacter(number, column));
         while (!text.empty() && text.back() == ' ') text.pop_back();
         return text;
     }
