@@ -4,9 +4,9 @@
 // operations reaches it as one difference.
 #include "console/console.h"
 
-#include "console/internal.h"
 #include "console/emulation/glyphs.h"
 #include "console/errors.h"
+#include "console/internal.h"
 #include "console/keys/cp437.h"
 #include "console/model/screen.h"
 
