@@ -17,8 +17,9 @@ namespace {
 
 bool keysAreHeld(const CommandRun& run) { return run.heldKeysLeft > 0; }
 
+// Nothing is dropped: reading stops while much waits (keysBackedUp).
 void queueForCommand(CommandRun& run, InputPiece piece) {
-    if (piece.bytes.empty() || run.bytesToSend >= pendingInputLimit) return;
+    if (piece.bytes.empty()) return;
     run.bytesToSend += piece.bytes.size();
     run.keysToSend.push_back(std::move(piece));
 }
@@ -185,6 +186,26 @@ bool writeRecorded(CommandRun& run, std::string& pending, InputKind kind, long l
     return true;
 }
 
+// Ctrl-C typed (not pasted) counts towards the way out, whatever the command
+// made of the key: it is the one a user presses again and again when a
+// command does not end.
+void takeTheWayOut(CommandRun& run, const char* bytes, std::size_t length, long long now) {
+    if (keyDecoder().isPasting() || std::string(bytes, length).find("\033[200~") != std::string::npos) return;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] != 3) continue;
+        if (run.toldToEnd) {
+            endCommandProcesses(true);
+            continue;
+        }
+        for (int k = 1; k < wayOutInterrupts; ++k) run.interruptsMs[k - 1] = run.interruptsMs[k];
+        run.interruptsMs[wayOutInterrupts - 1] = now;
+        if (++run.interruptsTyped >= wayOutInterrupts && now - run.interruptsMs[0] <= wayOutMs) {
+            endCommandProcesses(false);
+            run.toldToEnd = true;
+        }
+    }
+}
+
 }  // namespace
 
 void holdKeysTypedAhead(CommandRun& run) {
@@ -199,12 +220,18 @@ bool keysWait(const CommandRun& run) {
     return keysAreHeld(run) || !run.keysToSend.empty() || !run.typedKeys.empty();
 }
 
+bool keysBackedUp(const CommandRun& run) {
+    return run.bytesToSend >= inputBackedUpBytes ||
+           run.typedKeys.size() + typedBytesReadAtOnce > KeyDecoder::maxKeys;
+}
+
 bool keysCanBeWritten(const CommandRun& run) {
     return run.reader != CommandRun::Reader::None && !run.keysToSend.empty();
 }
 
 void takeTypedBytes(CommandRun& run, char* bytes, std::size_t length) {
     long long now = monotonicMilliseconds();
+    takeTheWayOut(run, bytes, length, now);
     if (typedASignalKey(bytes, length)) continueStoppedCommand();
     length = sendSignalKeysAhead(run, bytes, length);
     keyDecoder().feed(bytes, length, now);

@@ -95,7 +95,7 @@ long long nextWait(const CommandRun& run, bool& resting) {
 }
 
 void readTypedKeys(CommandRun& run) {
-    std::size_t length = readTypedBytes(buffer, sizeof buffer);
+    std::size_t length = readTypedBytes(buffer, typedBytesReadAtOnce);
     if (length > 0) takeTypedBytes(run, buffer, length);
 }
 
@@ -191,7 +191,7 @@ std::string runInterpreter(const std::string& interpreter, const Text& line, boo
         long long wait = nextWait(run, resting);
         bool wantOutput = !resting && !scrollbackBacklogFull();
         bool wantToWrite = keysCanBeWritten(run) || !emulatorReplies().empty();
-        RunEvents events = waitForRunEvents(wait, wantOutput, wantToWrite);
+        RunEvents events = waitForRunEvents(wait, wantOutput, wantToWrite, !keysBackedUp(run));
         if (events.failed) break;
         if (events.signalled) followTerminal();  // the new size before what comes at it
         if (events.keys) readTypedKeys(run);

@@ -39,6 +39,16 @@ struct InputRecord {
 constexpr long long readerCheckAtStartUs = 5000;
 constexpr long long readerCheckFirstUs = 100;
 constexpr long long readerCheckLongestUs = 200000;
+// The way out of a command that no key ends (it ignores or blocks the
+// interrupt): this many Ctrl-C typed within wayOutMs end it (SIGTERM), and
+// one more after that ends it forcefully (SIGKILL).
+constexpr int wayOutInterrupts = 3;
+constexpr long long wayOutMs = 1000;
+// Input waiting for the command beyond this many bytes, or keys typed and
+// not yet encoded beyond what the key queue holds less one read, stop the
+// reading of the user's terminal, so that nothing is dropped.
+constexpr std::size_t inputBackedUpBytes = 262144;
+constexpr std::size_t typedBytesReadAtOnce = 16384;
 
 struct CommandRun {
     // Keys zerak read before the command started are held until the command
@@ -81,6 +91,11 @@ struct CommandRun {
     long long restUntilUs = 0;
     bool terminalWritable = false;  // the terminal takes more of a frame that waits
     int resizesSeen = 0;
+    // The way out: when the last interrupt keys were typed, and whether the
+    // command was told to end.
+    long long interruptsMs[wayOutInterrupts] = {};
+    int interruptsTyped = 0;
+    bool toldToEnd = false;
 };
 
 // ---- Keys for the command (command_input.cpp) -----------------------------------
@@ -89,6 +104,10 @@ void holdKeysTypedAhead(CommandRun& run);
 // Whether input waits for the command, and whether it may be written now.
 bool keysWait(const CommandRun& run);
 bool keysCanBeWritten(const CommandRun& run);
+// Whether so much input waits for the command that no more is read from the
+// user's terminal until it takes some: the terminal keeps the rest, as it
+// does for a command of its own that reads slowly.
+bool keysBackedUp(const CommandRun& run);
 // What the user typed during the run, read as it comes: signal keys go at
 // once, the rest is decoded (pasted text told from typing) and waits for a
 // reader, which gets it encoded in the modes it has then.

@@ -128,8 +128,9 @@ struct RunEvents {
     bool failed = false;            // the wait itself failed
 };
 // Sleeps until one of the events or timeoutMicroseconds (negative: none).
-// Output and room for input are waited for only when asked.
-RunEvents waitForRunEvents(long long timeoutMicroseconds, bool wantOutput, bool wantToWrite);
+// Output, room for input and keys are waited for only when asked; keys not
+// asked for wait in the user's terminal.
+RunEvents waitForRunEvents(long long timeoutMicroseconds, bool wantOutput, bool wantToWrite, bool wantKeys);
 // Bytes the user typed while the command runs (0: none now); a terminal that
 // has gone hangs up the command and ends zerak.
 std::size_t readTypedBytes(char* bytes, std::size_t size);
@@ -159,6 +160,12 @@ bool commandWaitsForInput();
 // The user typed a key that signals: what the command has stopped is continued
 // so that the key can act.
 void continueStoppedCommand();
+// The way out of a command that no key ends. Not forcefully: SIGTERM to the
+// foreground process group of its terminal (continued, so that a stopped
+// process takes it). Forcefully: SIGKILL to each process of that group but
+// the interpreter, which then hands back what the line finished with as
+// after an interrupt; to the interpreter too when nothing else is left.
+void endCommandProcesses(bool forcefully);
 // After a signal: whether the interpreter has ended (one that stopped is continued).
 bool commandHasEnded();
 // How the interpreter that ended last ended: its exit status, or 128 and the

@@ -6,7 +6,8 @@ import os
 import signal
 import string
 
-from harness import BIN_DIR, Session, ZerakTestCase, eventually, main, process_alive
+from harness import (BIN_DIR, Session, ZerakTestCase, eventually, main, process_alive, process_descendants,
+                     wait_for_no_command)
 
 
 def find_sleep(seconds, folder):
@@ -94,19 +95,49 @@ class LimitsTest(ZerakTestCase):
         s.wait_for_prompt()
         self.assertEqual(descriptors(pid), at_start + 4)  # the spare terminal: its two ends, its report's two
 
-    # A paste at the prompt larger than the key queue is refused whole (one
-    # beep, nothing more of it runs); the keys typed after it are not lost.
-    def test_keys_typed_after_a_paste_too_big_for_the_queue_are_kept(self):
+    # A paste larger than the key queue while nothing takes it (the deletion
+    # question takes typed keys only) is refused whole: one beep, none of it
+    # runs; the keys typed after it are not lost: they answer the question.
+    def test_a_paste_too_big_for_the_queue_is_refused_and_typed_keys_are_kept(self):
         s = self.session()
         s.wait_for_prompt()
         zerak = s.program_pid()
-        lines = b"".join(b"true %05d\r" % number for number in range(10000))
+        s.line("echo del 1")
+        s.wait_for(lambda sc: sc.text(24).startswith("Are you sure? (Y/N) N"), what="the question")
+        lines = b"".join(b"touch p%05d\r" % number for number in range(10000))
         s.paste(b"\x1b[200~" + lines + b"\x1b[201~")
-        s.line("touch TYPED")
-        s.wait_for_file("TYPED", timeout=120)
-        s.wait_until_idle(zerak)
+        s.keys("y", "Enter")
+        s.wait_for_text("del 1", row=23)
+        wait_for_no_command(zerak)
         s.wait_for_prompt()
+        s.line("touch TYPED")
+        s.wait_for_file("TYPED")
+        wait_for_no_command(zerak)
+        s.wait_for_prompt()
+        self.assertEqual([name for name in os.listdir(s.cwd) if name.startswith("p0")], [])
 
+    # A paste far larger than the terminal's queue into a command that reads
+    # it slowly: zerak stops reading the terminal while the command's input
+    # is backed up, so that the terminal holds the rest, and every byte
+    # arrives in order.
+    def test_a_large_paste_into_a_command_arrives_whole(self):
+        s = self.session()
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        s.line("cat > out.txt")
+        eventually(lambda: any(name == "cat" for _, name in process_descendants(zerak)), "cat")
+        lines = [b"%06d the quick brown fox jumps !" % number for number in range(200000)]
+        data = b"".join(line + b"\r" for line in lines)
+        self.assertEqual(len(data), 7000000)
+        s.paste(b"\x1b[200~" + data + b"\x1b[201~")
+        path = os.path.join(s.cwd, "out.txt")
+        eventually(lambda: os.path.getsize(path) >= len(data),
+                   lambda: "%d bytes of %d" % (os.path.getsize(path), len(data)), timeout=300)
+        s.keys("C-d")
+        wait_for_no_command(zerak)
+        s.wait_for_prompt()
+        with open(path, "rb") as f:
+            self.assertTrue(f.read() == data.replace(b"\r", b"\n"), "the paste arrived changed")
 
 if __name__ == "__main__":
     main()

@@ -6,8 +6,8 @@ import os
 import signal
 import time
 
-from harness import (PROMPT, RawTerminal, ZerakTestCase, eventually, hold, main, remove_temporary_folder,
-                     wait_for_no_command)
+from harness import (PROMPT, RawTerminal, ZerakTestCase, eventually, hold, main, process_descendants,
+                     remove_temporary_folder, wait_for_no_command)
 
 # Every signal whose default ends a program, but those of a crash (tested
 # with the sanitizers) and SIGPIPE, which zerak ignores.
@@ -140,6 +140,38 @@ class SafetyTest(ZerakTestCase):
         wait_for_no_command(zerak)
         s.wait_for_prompt()
         self.assertFalse(os.path.exists(os.path.join(s.cwd, "PWNED")))
+
+    # The way out of a command that ignores Ctrl-C and Ctrl-\: Ctrl-C three
+    # times within a second ends it (SIGTERM), once more ends what is left
+    # forcefully (SIGKILL); the line's folder and environment come back as
+    # after Ctrl-C.
+    def test_ctrl_c_three_times_ends_a_command_that_ignores_it(self):
+        for ignored, presses in (("INT QUIT", 3), ("INT QUIT TERM", 4)):
+            with self.subTest(ignored=ignored):
+                s = self.session()
+                s.wait_for_prompt()
+                zerak = s.program_pid()
+                os.mkdir(os.path.join(s.cwd, "sub"))
+                s.write_file("stubborn.sh", "trap '' %s\nsleep 999\n" % ignored)
+                s.line("cd sub; export MARK=kept; sh ../stubborn.sh")
+                eventually(lambda: any(name == "sleep" for _, name in process_descendants(zerak)), "the sleep")
+                s.keys("C-c")
+                time.sleep(1.2)  # one alone, and each of the next three over a second later, is no way out
+                s.keys("C-c")
+                time.sleep(1.2)
+                self.assertTrue(any(name == "sleep" for _, name in process_descendants(zerak)))
+                s.keys("C-c", "C-c", "C-c")
+                if presses == 4:
+                    time.sleep(1)
+                    self.assertTrue(any(name == "sleep" for _, name in process_descendants(zerak)),
+                                    "SIGTERM ended a command that ignores it")
+                    s.keys("C-c")
+                wait_for_no_command(zerak)
+                screen = s.wait_for_prompt()
+                self.assertTrue(screen.text(24).rstrip().endswith("/sub"), screen.dump())
+                s.line("echo $MARK")
+                s.wait_for_text("kept", row=23)
+                s.close()
 
 
 if __name__ == "__main__":

@@ -28,6 +28,7 @@ struct MemoryCommand {
     bool ended = false;
     bool endTold = false;
     bool resizePending = false;
+    int terminations = 0, kills = 0;  // by the way out
 };
 
 MemoryCommand command;
@@ -71,9 +72,9 @@ void advanceScript() {
     }
 }
 
-RunEvents eventsNow(bool wantOutput, bool wantToWrite) {
+RunEvents eventsNow(bool wantOutput, bool wantToWrite, bool wantKeys) {
     RunEvents events;
-    events.keys = !command.typed.empty();
+    events.keys = wantKeys && !command.typed.empty();
     events.output = wantOutput && !command.output.empty();
     events.commandWritable = wantToWrite;
     events.signalled = (command.ended && !command.endTold) || command.resizePending;
@@ -109,9 +110,9 @@ void startCommand(const CommandStart& start, const InterpreterSession& session) 
 
 void prepareForNextCommand() {}
 
-RunEvents waitForRunEvents(long long timeoutMicroseconds, bool wantOutput, bool wantToWrite) {
+RunEvents waitForRunEvents(long long timeoutMicroseconds, bool wantOutput, bool wantToWrite, bool wantKeys) {
     advanceScript();
-    RunEvents events = eventsNow(wantOutput, wantToWrite);
+    RunEvents events = eventsNow(wantOutput, wantToWrite, wantKeys);
     if (anything(events)) return events;
     // Time passes up to the timeout or the end of the step that sleeps.
     long long wait = timeoutMicroseconds;
@@ -125,7 +126,7 @@ RunEvents waitForRunEvents(long long timeoutMicroseconds, bool wantOutput, bool 
     }
     advanceTestClockMicroseconds(wait);
     advanceScript();
-    return eventsNow(wantOutput, wantToWrite);
+    return eventsNow(wantOutput, wantToWrite, wantKeys);
 }
 
 std::size_t readTypedBytes(char* bytes, std::size_t size) {
@@ -169,6 +170,14 @@ bool commandWaitsForInput() {
 void continueStoppedCommand() {}
 
 int lastCommandStatus() { return 0; }
+
+// A scripted command ignores the polite end and takes the forceful one.
+void endCommandProcesses(bool forcefully) {
+    ++(forcefully ? command.kills : command.terminations);
+    if (forcefully) command.ended = true;
+}
+
+int testCommandEndings(bool forcefully) { return forcefully ? command.kills : command.terminations; }
 
 bool commandHasEnded() {
     if (!command.ended || command.endTold) return false;

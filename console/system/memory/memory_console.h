@@ -97,6 +97,9 @@ std::string testCommandWritten();
 // Whether its terminal takes interrupt and quit keys as signals (on, as a
 // shell leaves it); an interrupt ends the command and drops its queue.
 void setTestCommandSignalKeys(bool on);
+// How often the way out asked the last scripted command to end, forcefully
+// or not; it takes only the forceful end.
+int testCommandEndings(bool forcefully);
 // Inside the memory console: a command starts with the session given, the
 // command runner called when runner says (a run with no script); returns the
 // report it hands back.

@@ -55,3 +55,5 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
 // any whole report can be.
 std::string readReport(int reportDescriptor);
 void continueStoppedProcesses(pid_t group);
+// Sends SIGKILL to every process of the group but spared; how many there were.
+int killProcessGroupBut(pid_t group, pid_t spared);

@@ -58,9 +58,9 @@ void prepareForNextCommand() {
 
 void releaseLastCommand() { closeRetiredCommandTerminal(); }
 
-RunEvents waitForRunEvents(long long timeoutMicroseconds, bool wantOutput, bool wantToWrite) {
+RunEvents waitForRunEvents(long long timeoutMicroseconds, bool wantOutput, bool wantToWrite, bool wantKeys) {
     short events = static_cast<short>((wantOutput ? POLLIN : 0) | (wantToWrite ? POLLOUT : 0));
-    Readiness ready = waitForEvents(timeoutMicroseconds, running.terminal.master, events);
+    Readiness ready = waitForEvents(timeoutMicroseconds, running.terminal.master, events, wantKeys);
     RunEvents run;
     run.keys = ready.terminal;
     run.output = (ready.command & POLLIN) != 0;
@@ -121,6 +121,17 @@ bool commandWaitsForInput() {
 }
 
 void continueStoppedCommand() { continueStoppedProcesses(running.child); }
+
+void endCommandProcesses(bool forcefully) {
+    pid_t group = tcgetpgrp(running.terminal.master);
+    if (group <= 0) group = running.child;
+    if (!forcefully) {
+        kill(-group, SIGTERM);
+        kill(-group, SIGCONT);
+        return;
+    }
+    if (killProcessGroupBut(group, running.child) == 0) kill(running.child, SIGKILL);
+}
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include "console/system/posix/posix.h"
 #include "console/system/system.h"
 
-Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor, short commandEvents) {
+Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor, short commandEvents,
+                        bool watchKeys) {
     struct pollfd ready[4 + heldTerminalLimit] = {
         {commandDescriptor, commandEvents, 0},
-        {terminalInputDescriptor(), POLLIN, 0},
+        {watchKeys ? terminalInputDescriptor() : -1, POLLIN, 0},
         {signalPipeDescriptor(), POLLIN, 0},
         {unsentOutputDescriptor(), POLLOUT, 0},
     };

@@ -50,11 +50,13 @@ struct Readiness {
     bool failed = false;    // the wait itself failed (not for a signal)
 };
 
-// Sleeps until the terminal has input, a signal comes, the command descriptor
+// Sleeps until the terminal has input (unless watchKeys is false: what it
+// sends then waits in the terminal), a signal comes, the command descriptor
 // (-1 for none) has one of commandEvents, or timeoutMicroseconds pass
 // (negative: no timeout). Every wait of the POSIX side is this one.
 Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor = -1,
-                        short commandEvents = 0);
+                        short commandEvents = 0, bool watchKeys = true);
+
 // ---- Held terminals (held_terminals.cpp) -------------------------------------------
 
 struct pollfd;
