@@ -309,7 +309,9 @@ bool mayStartBackgroundJob(const char* line) {
         // the line starts gets these signals at their default all the same.)
         // The commands of the line run with the descriptor closed, so that
         // none of them (a background job above all) holds zerak's pipe open.
-        script.add("trap '__zerak_status=$?; ");
+        // While the exit trap reports, a further interrupt or terminate (a
+        // Ctrl-C typed again, the way out's SIGTERM) must not cut the report.
+        script.add("trap '__zerak_status=$?; trap \"\" INT QUIT TERM; ");
         if (leaveForeground) {
             script.add("\"$__zerak_self\" ");
             script.add(leaveForegroundOption);

@@ -156,11 +156,9 @@ class SafetyTest(ZerakTestCase):
                 s.line("cd sub; export MARK=kept; sh ../stubborn.sh")
                 eventually(lambda: any(name == "sleep" for _, name in process_descendants(zerak)), "the sleep")
                 s.keys("C-c")
-                time.sleep(1.2)  # one alone, and each of the next three over a second later, is no way out
-                s.keys("C-c")
-                time.sleep(1.2)
+                time.sleep(0.5)
                 self.assertTrue(any(name == "sleep" for _, name in process_descendants(zerak)))
-                s.keys("C-c", "C-c", "C-c")
+                s.keys("C-c", "C-c")
                 if presses == 4:
                     time.sleep(1)
                     self.assertTrue(any(name == "sleep" for _, name in process_descendants(zerak)),
