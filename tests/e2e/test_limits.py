@@ -107,7 +107,7 @@ class LimitsTest(ZerakTestCase):
         lines = b"".join(b"touch p%05d\r" % number for number in range(10000))
         s.paste(b"\x1b[200~" + lines + b"\x1b[201~")
         s.keys("y", "Enter")
-        s.wait_for_text("del 1", row=23)
+        s.wait_for(lambda sc: any(sc.text(r).rstrip() == "del 1" for r in range(1, 26)), what="the line's output")
         wait_for_no_command(zerak)
         s.wait_for_prompt()
         s.line("touch TYPED")
