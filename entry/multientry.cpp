@@ -20,7 +20,12 @@ const Text abortedMessage = "        * ABORTED *";
 
 // One log line on a freshly scrolled status row. Prompt and text go out as two
 // writes, so a text too long for the rest of the row starts on a row of its own.
+// A paste's notice stands on the status row, where the last slot's log line
+// would otherwise be.
+bool noticeOnStatusRow = false;
+
 void logLine(const Text& prompt, const Text& text) {
+    noticeOnStatusRow = false;
     moveCursor(screenRows - 1, 1);
     newLine();
     moveCursor(screenRows - 1, 1);
@@ -37,7 +42,7 @@ void blankBottomRow() {
 // The close of the entry. finalStored says whether the last line read was
 // queued (a non-empty final line); an empty line only closes the log.
 int closeEntry(int count, bool finalStored) {
-    if (count >= 2 && finalStored) {
+    if (count >= 2 && (finalStored || noticeOnStatusRow)) {
         logLine(lastPrompt, CommandQueue[count]);
     } else if (count >= 2) {
         // Over the last slot's own log line: only its "├─> " changes.
@@ -73,6 +78,7 @@ void showNotice(const Text& notice) {
     newLine();
     moveCursor(screenRows - 1, 1);
     writeText(leftPart(notice, screenColumns));
+    noticeOnStatusRow = true;
 }
 
 // A paste read by the editor, made into the entry's lines: each line the
@@ -104,6 +110,7 @@ int takePaste(const Text& fieldBefore, int& nextSlot, Text& fieldText, int& fiel
 
 int enterCommands() {
     int nextSlot = 1;
+    noticeOnStatusRow = false;
     Text fieldText;
     int fieldPosition = 0;
     for (;;) {

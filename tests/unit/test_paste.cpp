@@ -267,6 +267,21 @@ TEST_F(EntryPasteTest, ARefusedPasteLeavesOneNoticeAboveThePrompt) {
     EXPECT_EQ(testBeepCount(), 1);
 }
 
+// A notice after queued lines: the entry's close logs its last line afresh
+// below the notice rather than over it.
+TEST_F(EntryPasteTest, TheCloseAfterANoticeKeepsTheNotice) {
+    queueTestInput(pasted("echo a\recho b\r"));
+    setTestIdleHook([] {
+        static int waits = 0;
+        queueTestInput(waits++ == 0 ? pasted("x\x1b\r") : std::string("\r"));
+    });
+    EXPECT_EQ(enterCommands(), 2);
+    EXPECT_EQ(screenRowText(21), firstLog + "echo a" + spaces(70));
+    EXPECT_EQ(screenRowText(22), middleLog + "echo b" + spaces(70));
+    EXPECT_EQ(screenRowText(23).rfind(Text("Paste refused"), 0), 0u);
+    EXPECT_EQ(screenRowText(24), lastLog + "echo b" + spaces(70));
+}
+
 // After a paste that filled the queue only Enter on the empty field is taken.
 TEST_F(EntryPasteTest, AFullQueueTakesOnlyEnter) {
     queueTestInput(pasted(numberedLines(50, "\r")) + "x\r\b\r");
