@@ -18,6 +18,43 @@ long long monotonicMilliseconds();
 long long monotonicMicroseconds();
 LocalTime localTimeNow();
 
+// ---- Opening the terminal ---------------------------------------------------
+
+enum class TerminalKind {
+    Host,   // zerak's own terminal: cleared at start, all of it ours
+    Guest,  // a screen drawn by someone else: only written cells are sent
+};
+// How the terminal is told the cursor's shape.
+enum class CursorForm { None, Styles, LinuxConsole };
+// What the terminal is and can do, as the system found it; the console
+// decides what to make of it.
+struct TerminalFacts {
+    bool described = false;        // terminfo knows it: what follows is its word
+    int colours = 0;               // 0 when terminfo does not say
+    std::string hideCursor;        // empty when terminfo does not say
+    std::string showCursor;
+    CursorForm cursorForm = CursorForm::None;  // terminfo's Ss, or the family's known form
+    bool cursorStyles = false;     // terminfo's Ss itself
+    std::string cursorStyleReset;  // terminfo's Se, empty when it does not say
+    bool erasesInColour = false;   // bce
+    std::vector<std::string> keySequences;  // key strings, with the PC scan codes they stand for
+    std::vector<int> keyScanCodes;
+    bool backspaceIsBS = false;    // its Backspace sends BS
+    bool sized = false;            // its size can be told
+    int rows = 0, columns = 0;
+    bool utf8 = true;              // the locale's character set
+};
+// Finds out what the terminal on standard input and output is; false (and
+// why, on standard error) when there is none or it cannot show a screen.
+bool describeTerminal(TerminalKind kind, TerminalFacts& facts);
+// Takes the terminal over: its raw modes, the signal handlers; zerak's own
+// (Host) gets firstBytes (its old contents pushed to its scrollback, its
+// screen cleared) and bracketed paste. cursorStyleReset gives the terminal its
+// own cursor back when zerak leaves. False (and why) when its modes cannot be set.
+bool takeTerminalOver(TerminalKind kind, const std::string& firstBytes, const std::string& cursorStyleReset);
+// COMSPEC names the bundled interpreter beside zerak, unless it names one.
+void nameBundledInterpreter();
+
 // ---- Terminal ----------------------------------------------------------------
 
 // Sends the bytes of a frame to the terminal.

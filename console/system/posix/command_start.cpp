@@ -17,6 +17,7 @@
 #include "console/console.h"
 #include "console/errors.h"
 #include "console/system/posix/command.h"
+#include "console/system/posix/linux_processes.h"
 #include "console/system/posix/posix.h"
 #include "zcmd/protocol.h"
 
@@ -27,6 +28,25 @@ namespace {
 namespace protocol = zcmd::protocol;
 
 constexpr const char* commandTerminalType = "xterm-256color";
+
+}  // namespace
+
+const std::string& executablePath() {
+    static const std::string path = readExecutablePath();
+    return path;
+}
+
+void nameBundledInterpreter() {
+    // DOS always names its interpreter; here the bundled zcmd stands in.
+    if (getenv("COMSPEC")) return;
+    std::string path = executablePath();
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return;
+    path.replace(slash + 1, std::string::npos, "zcmd");
+    setenv("COMSPEC", path.c_str(), 1);
+}
+
+namespace {
 
 std::string findExecutableFolder() {
     const std::string& path = executablePath();

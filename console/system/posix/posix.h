@@ -7,16 +7,10 @@
 
 #include <string>
 
+#include "console/system/system.h"
+
 // ---- The host terminal (terminal.cpp) ----------------------------------------
 
-enum class TerminalKind {
-    Host,   // zerak's own terminal: cleared at start, all of it ours
-    Guest,  // a screen drawn by someone else: only written cells are sent
-};
-
-// Takes the terminal on standard input/output over for the given kind.
-// Returns false (and says why on standard error) when it cannot.
-bool openTerminal(TerminalKind kind);
 int terminalInputDescriptor();
 // The descriptor to wait on for the terminal to take more (-1: nothing waits).
 int unsentOutputDescriptor();
@@ -28,6 +22,7 @@ void takeTerminalBack();
 
 // ---- Signals (signals.cpp) -------------------------------------------------------
 
+// Part of taking the terminal over.
 void installSignalHandlers();
 // The process group of the command that runs, for the signal handlers.
 extern volatile pid_t runningCommandGroup;

@@ -22,7 +22,6 @@
 #include "console/emulation/emulation.h"
 #include "console/model/screen.h"
 #include "console/model/renderer.h"
-#include "console/run/screen_size.h"
 #include "console/system/posix/posix.h"
 #include "console/system/posix/terminfo.h"
 #include "console/system/system.h"
@@ -78,17 +77,17 @@ bool termStartsWith(const char* term, const char* family) {
 // terminfo's Ss where it has it; else the form the terminal's family is known
 // to take: tmux takes DECSCUSR whatever TERM says (and screen under TMUX or
 // STY), the Linux console its own cursor-size sequence.
-CursorShapeForm cursorShapeForm(const TerminalCapabilities& capabilities) {
+CursorForm cursorFormOf(const TerminalCapabilities& capabilities) {
     const char* term = getenv("TERM");
     if (capabilities.cursorStyles || termStartsWith(term, "xterm") || termStartsWith(term, "tmux") ||
         getenv("TMUX") || getenv("STY"))
-        return CursorShapeForm::Styles;
-    if (termStartsWith(term, "linux")) return CursorShapeForm::LinuxConsole;
-    return CursorShapeForm::None;
+        return CursorForm::Styles;
+    if (termStartsWith(term, "linux")) return CursorForm::LinuxConsole;
+    return CursorForm::None;
 }
 
 // Returns false (and says why) for a terminal that cannot show a screen.
-bool readCapabilities(const char* program) {
+bool readCapabilities(const char* program, TerminalFacts& facts) {
     TerminalCapabilities capabilities = readTerminalCapabilities(host.outputDescriptor);
     if (capabilities.described && !capabilities.cursorAddressing) {
         const char* term = getenv("TERM");
@@ -96,24 +95,19 @@ bool readCapabilities(const char* program) {
                      program, term ? term : "", program);
         return false;
     }
-    // Colours as terminfo counts them; a terminal it knows without any is monochrome.
-    if (capabilities.colours > 0) renderer.colours = capabilities.colours;
-    else if (capabilities.described) renderer.colours = 0;
-    if (!capabilities.hideCursor.empty()) renderer.hideCursor = capabilities.hideCursor;
-    if (!capabilities.showCursor.empty()) renderer.showCursor = capabilities.showCursor;
-    renderer.shapeForm = cursorShapeForm(capabilities);
-    renderer.erasesInColour = capabilities.erasesInColour;
-    std::string reset;
-    appendCursorStyle(reset, 0);
-    // terminfo's Se, unless it is a DECSCUSR of a fixed shape (xterm's says
-    // steady block): DECSCUSR 0 gives back the shape the user chose.
-    const std::string& se = capabilities.cursorStyleReset;
-    bool fixedShape = se.size() >= 4 && se.compare(0, 2, "\033[") == 0 && se.compare(se.size() - 2, 2, " q") == 0;
-    host.cursorStyleReset = capabilities.cursorStyles && !se.empty() && !fixedShape ? se : reset;
-    for (int i = 0; i < capabilities.keyCount; ++i)
-        keyDecoder().addSequence(capabilities.keySequences[i], capabilities.keyScanCodes[i]);
-    // A terminal whose Backspace sends BS: then BS is no Ctrl-H for a command.
-    if (capabilities.backspace == "\b") keyDecoder().setBackspaceByte('\b');
+    facts.described = capabilities.described;
+    facts.colours = capabilities.colours;
+    facts.hideCursor = capabilities.hideCursor;
+    facts.showCursor = capabilities.showCursor;
+    facts.cursorForm = cursorFormOf(capabilities);
+    facts.cursorStyles = capabilities.cursorStyles;
+    facts.cursorStyleReset = capabilities.cursorStyleReset;
+    facts.erasesInColour = capabilities.erasesInColour;
+    for (int i = 0; i < capabilities.keyCount; ++i) {
+        facts.keySequences.push_back(capabilities.keySequences[i]);
+        facts.keyScanCodes.push_back(capabilities.keyScanCodes[i]);
+    }
+    facts.backspaceIsBS = capabilities.backspace == "\b";
     return true;
 }
 
@@ -200,10 +194,8 @@ void sendToTerminal(const std::string& out) {
     }
 }
 
-bool openTerminal(TerminalKind kind) {
+bool describeTerminal(TerminalKind kind, TerminalFacts& facts) {
     host.kind = kind;
-    renderer.guest = kind == TerminalKind::Guest;
-    forgetShownScreen();
     host.inputDescriptor = STDIN_FILENO;
     host.outputDescriptor = STDOUT_FILENO;
     const char* program = kind == TerminalKind::Host ? "zerak" : "zhelp";
@@ -211,21 +203,16 @@ bool openTerminal(TerminalKind kind) {
         std::fprintf(stderr, "%s: standard input and output must be a terminal\n", program);
         return false;
     }
-    if (!readCapabilities(program)) return false;
-    int rows = 0, columns = 0;
-    bool sized = readHostSize(rows, columns);
-    int consoleRows = 25, consoleColumns = 80;
-    if (sized || kind == TerminalKind::Host) consoleSizeFor(rows, columns, consoleRows, consoleColumns);
-    setModelSize(consoleRows, consoleColumns);
-    if (kind == TerminalKind::Host && (!sized || terminalTooSmall(rows, columns))) {
-        std::fprintf(stderr, "%s\n", tooSmallNotice(program, rows, columns).c_str());
-        return false;
-    }
-    // A guest draws where it is told; the terminal clips what does not fit.
-    renderer.rows = kind == TerminalKind::Host ? rows : screenRows;
-    renderer.columns = kind == TerminalKind::Host ? columns : screenColumns;
+    if (!readCapabilities(program, facts)) return false;
+    facts.sized = readHostSize(facts.rows, facts.columns);
     std::setlocale(LC_CTYPE, "");
-    renderer.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    facts.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    return true;
+}
+
+bool takeTerminalOver(TerminalKind kind, const std::string& firstBytes, const std::string& cursorStyleReset) {
+    const char* program = kind == TerminalKind::Host ? "zerak" : "zhelp";
+    host.cursorStyleReset = cursorStyleReset;
     if (!setRawMode()) {
         std::fprintf(stderr, "%s: cannot set the terminal's modes\n", program);
         return false;
@@ -233,16 +220,10 @@ bool openTerminal(TerminalKind kind) {
     if (kind == TerminalKind::Host) {
         const char* name = ttyname(host.outputDescriptor);
         if (name) host.frameDescriptor = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        // What the terminal showed goes to its scrollback rather than being erased.
-        std::string out;
-        out += "\033[0m\033[r";
-        appendCursorMove(out, rows, 1);
-        for (int i = 0; i < rows; ++i) out += '\n';
-        out += "\033[H\033[2J";
-        out += bracketedPasteOn;
         host.bracketedPaste = true;
-        sendToTerminal(out);
+        sendToTerminal(firstBytes + bracketedPasteOn);
     }
+    installSignalHandlers();
     return true;
 }
 

@@ -1,0 +1,65 @@
+// The terminal's replies to zhelp's questions, read out of what came: the
+// cursor position and zerak's cell attribute, each taken out and the keys
+// typed around them left as they came.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/terminal_replies.h"
+
+namespace {
+
+struct PositionCase {
+    std::string received;
+    bool found;
+    int row, column;
+    std::string left;  // what stays: keys typed ahead
+};
+
+const PositionCase positionCases[] = {
+    {"\033[12;40R", true, 12, 40, ""},
+    {"ab\033[3;1Rcd", true, 3, 1, "abcd"},
+    {"R\033[5;6R", true, 5, 6, "R"},             // a typed R before the reply
+    {"\033[5;6", false, 0, 0, "\033[5;6"},      // not whole yet
+    {"\033[>437;23n\033[25;1R", true, 25, 1, "\033[>437;23n"},
+    {"\033[AR", false, 0, 0, "\033[AR"},        // Up, then R: no reply
+    {"", false, 0, 0, ""},
+};
+
+TEST(TerminalRepliesTest, TheCursorPositionIsTakenOutOfWhatCame) {
+    for (const PositionCase& c : positionCases) {
+        std::string received = c.received;
+        int row = 0, column = 0;
+        EXPECT_EQ(takeCursorPositionReply(received, row, column), c.found) << c.received;
+        EXPECT_EQ(row, c.row) << c.received;
+        EXPECT_EQ(column, c.column) << c.received;
+        EXPECT_EQ(received, c.left) << c.received;
+    }
+}
+
+struct AttributeCase {
+    std::string received;
+    bool found;
+    int attribute;
+    std::string left;
+};
+
+const AttributeCase attributeCases[] = {
+    {"\033[>437;31n", true, 31, ""},
+    {"x\033[>437;300ny", true, 300 & 255, "xy"},
+    {"\033[>437;n", false, 7, "\033[>437;n"},
+    {"\033[>437;31", false, 7, "\033[>437;31"},
+    {"plain keys", false, 7, "plain keys"},
+};
+
+TEST(TerminalRepliesTest, TheCellAttributeIsTakenOutOfWhatCame) {
+    for (const AttributeCase& c : attributeCases) {
+        std::string received = c.received;
+        int attribute = 7;
+        EXPECT_EQ(takeCellAttributeReply(received, attribute), c.found) << c.received;
+        EXPECT_EQ(attribute, c.attribute) << c.received;
+        EXPECT_EQ(received, c.left) << c.received;
+    }
+}
+
+}  // namespace
