@@ -49,6 +49,8 @@ void advanceScript() {
             command.output += step.bytes;
         } else if (step.kind == TestCommandStep::Type) {
             command.typed += step.bytes;
+        } else if (step.kind == TestCommandStep::Inject) {
+            command.queue += step.bytes;
         } else if (step.kind == TestCommandStep::ReadLine) {
             std::size_t end = command.queue.find_first_of("\r\n\004");
             if (end == std::string::npos) return;
@@ -163,8 +165,11 @@ bool readCommandModes(CommandModes& modes) {
     return true;
 }
 
+// As a line discipline counts what waits unread: whole lines only, so that a
+// line begun (pushed by the command itself, say) is no line to read.
 bool commandWaitsForInput() {
-    return (atStep(TestCommandStep::ReadLine) || atStep(TestCommandStep::AwaitInput)) && command.queue.empty();
+    if (atStep(TestCommandStep::ReadLine)) return command.queue.find_first_of("\r\n\004") == std::string::npos;
+    return atStep(TestCommandStep::AwaitInput) && command.queue.empty();
 }
 
 void continueStoppedCommand() {}

@@ -82,6 +82,7 @@ struct TestCommandStep {
         ReadKeys,   // its terminal made non-canonical, waits for bytes and takes them all
         AwaitInput, // waits in a read until bytes are queued, and takes none
         Sleep,      // runs for milliseconds without reading
+        Inject,     // pushes bytes into its own terminal's queue (TIOCSTI), as if typed there
         Resize,     // the user's terminal takes rows x columns
     };
     Kind kind;
