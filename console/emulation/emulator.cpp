@@ -19,7 +19,7 @@ void startEmulation(bool plainTextShortcut) {
     // emulator loops for ever.
     // The cancel before it ends a string the last command left open, which
     // would otherwise take this command's first bytes.
-    vterm_input_write(emulation.terminal, "\x18 ", 2);
+    writeToEmulatorGuarded("\x18 ", 2);
     setEmulatorCallbacks();
     emulation.defaultForeground = screen.attribute & 15;
     emulation.defaultBackground = (screen.attribute >> 4) & 7;
@@ -29,7 +29,6 @@ void startEmulation(bool plainTextShortcut) {
     emulation.utf8 = Utf8Decoder();
     emulation.utf8Sequence.clear();
     emulation.sequenceStage = 0;
-    emulation.deviceString = Emulation::DeviceString::None;
     emulation.sequence.clear();
     emulation.lastPrinted = false;
     emulation.characterSets = emulation.savedCharacterSets = CharacterSets();
@@ -41,7 +40,7 @@ void startEmulation(bool plainTextShortcut) {
     std::string start;
     appendCursorMove(start, cursorRow(), cursorColumn());
     if (screen.attribute & 128) start += "\033[5m";
-    vterm_input_write(emulation.terminal, start.data(), start.size());
+    writeToEmulatorGuarded(start.data(), start.size());
     plainText = PlainText();
     plainText.active = plainTextShortcut;
 }
@@ -73,7 +72,7 @@ void resizeEmulation(int oldRows, int oldColumns) {
     // The emulator keeps its cursor in its own rows; it goes where the cells moved it.
     std::string move;
     appendCursorMove(move, screen.row, screen.column);
-    vterm_input_write(emulation.terminal, move.data(), move.size());
+    writeToEmulatorGuarded(move.data(), move.size());
 }
 
 void stopEmulation() {
@@ -108,14 +107,13 @@ void feedEmulator(const char* bytes, size_t length) {
         bytes += taken;
         length -= taken;
     }
-    bool plain = emulation.utf8.remaining == 0 && emulation.sequenceStage == 0 &&
-                 emulation.deviceString == Emulation::DeviceString::None;
+    bool plain = emulation.utf8.remaining == 0 && emulation.sequenceStage == 0;
     for (size_t i = 0; plain && i < length; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
         plain = byte < 0x80 && byte != 0x1B && byte != 0x0E && byte != 0x0F;
     }
     if (plain) {
-        vterm_input_write(emulation.terminal, bytes, length);
+        writeToEmulatorGuarded(bytes, length);
         unsigned char last = static_cast<unsigned char>(bytes[length - 1]);
         emulation.lastPrinted = last >= 0x20 && last < 0x7F;
         return;
@@ -123,5 +121,5 @@ void feedEmulator(const char* bytes, size_t length) {
     std::string& out = emulation.filtered;
     out.clear();
     for (size_t i = 0; i < length; ++i) filterByte(static_cast<unsigned char>(bytes[i]), out);
-    vterm_input_write(emulation.terminal, out.data(), out.size());
+    writeToEmulatorGuarded(out.data(), out.size());
 }

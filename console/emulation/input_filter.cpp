@@ -34,7 +34,7 @@ constexpr unsigned char shiftOut = 0x0E, shiftIn = 0x0F;
 
 void writeToEmulator(std::string& out) {
     if (out.empty()) return;
-    vterm_input_write(emulation.terminal, out.data(), out.size());
+    writeToEmulatorGuarded(out.data(), out.size());
     out.clear();
 }
 
@@ -74,13 +74,12 @@ void takeCharacter(char32_t character, const std::string& bytes, std::string& ou
 // A status request (DECRQSS: Esc P $ q, the setting, ST) for a setting the
 // emulator does not know gets the reply "not a valid request" from the
 // emulator, but formatted with a number where its format reads a string:
-// such a request must never reach it. The filter follows the device string
-// as the emulator's parser does (C0 controls act and stay out of it, NUL and
-// DEL are skipped, CAN and SUB abandon it, so does Esc with anything but
-// "\\"; anything but ASCII is dropped from it, as in a control sequence), and
-// where it ends in an unknown request, sends CAN in place of the end, so that
-// the emulator drops it, and gives the reply itself.
-using DeviceString = Emulation::DeviceString;
+// such a request must never reach it. So everything the emulator is given
+// passes writeToEmulatorGuarded, which follows it as the emulator's parser
+// does (C0 controls act and stay out of a string, NUL and DEL are skipped,
+// CAN and SUB abandon a sequence or string, so does Esc with anything but
+// "\\"), and where a device string ends in an unknown request, gives CAN in
+// place of its end, so that the emulator drops it, and the reply itself.
 constexpr std::size_t deviceRequestKept = 8;  // enough to tell the known settings
 
 bool emulatorAnswersRequest(const std::string& request) {
@@ -88,47 +87,6 @@ bool emulatorAnswersRequest(const std::string& request) {
     if (request.size() > deviceRequestKept) return false;
     for (const char* known : {"m", "r", "s", " q", "\"q"})
         if (request.compare(2, std::string::npos, known) == 0) return true;
-    return false;
-}
-
-// The device string ends here (ST or BEL): true when the filter answered it
-// and the end is replaced.
-bool answerUnknownRequest(std::string& out) {
-    Emulation& e = emulation;
-    e.deviceString = DeviceString::None;
-    if (emulatorAnswersRequest(e.deviceRequest)) return false;
-    out += '\x18';
-    // What the emulator owes for the bytes before comes first.
-    vterm_input_write(e.terminal, out.data(), out.size());
-    out.clear();
-    if (e.repliesToSend.size() < pendingInputLimit) e.repliesToSend += "\033P0$r\033\\";
-    return true;
-}
-
-// Follows a device string; true when the byte is taken (dropped or replaced).
-bool watchDeviceString(unsigned char byte, std::string& out) {
-    Emulation& e = emulation;
-    if (byte == 0x18 || byte == 0x1A) {
-        e.deviceString = DeviceString::None;
-        return false;
-    }
-    if (e.deviceString == DeviceString::Body) {
-        if (byte == 0x1B) e.deviceString = DeviceString::Escape;
-        else if (byte == 0x07) return answerUnknownRequest(out);
-        else if (byte >= 0x80) return true;
-        else if (byte >= 0x20 && byte != 0x7F && e.deviceRequest.size() <= deviceRequestKept)
-            e.deviceRequest += static_cast<char>(byte);
-        return false;
-    }
-    // After an Esc inside it: C0 controls act, and they, NUL and DEL keep it so.
-    if ((byte < 0x20 && byte != 0x1B) || byte == 0x7F) return false;
-    if (byte == '\\' && answerUnknownRequest(out)) {
-        e.sequenceStage = 0;
-        e.sequence.clear();  // the Esc held is dropped with the string
-        return true;
-    }
-    // Anything else ends the string; Esc P starts the next one below.
-    e.deviceString = DeviceString::None;
     return false;
 }
 
@@ -364,7 +322,6 @@ void watchSystemString(unsigned char byte) {
 void filterByte(unsigned char byte, std::string& out) {
     Emulation& e = emulation;
     watchSystemString(byte);
-    if (e.deviceString != DeviceString::None && watchDeviceString(byte, out)) return;
     // Inside a control sequence only ASCII counts; anything else is dropped,
     // so that the emulator and the count of parameters agree.
     if (e.sequenceStage == 2 && byte >= 0x80) return;
@@ -439,10 +396,6 @@ void filterByte(unsigned char byte, std::string& out) {
             e.parameterZero = false;
             return;
         }
-        if (byte == 'P') {
-            e.deviceString = DeviceString::Body;
-            e.deviceRequest.clear();
-        }
         finishEscape(byte, out);
         return;
     }
@@ -466,4 +419,64 @@ void filterByte(unsigned char byte, std::string& out) {
         if (significant && ++e.parameterDigits > emulatorParameterDigits) return;
     }
     if (e.sequence.size() < heldSequenceLimit) e.sequence += static_cast<char>(byte);
+}
+
+void writeToEmulatorGuarded(const char* bytes, std::size_t length) {
+    using Stage = Emulation::ParserStage;
+    Emulation& e = emulation;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        bool ends = false;
+        if (c == 0x00 || c == 0x7F) continue;
+        if (c == 0x18 || c == 0x1A) {
+            e.parserStage = Stage::Normal;
+            continue;
+        }
+        if (c == 0x1B) {
+            e.parserStage = e.parserStage == Stage::String ? Stage::StringEscape : Stage::Escape;
+            continue;
+        }
+        if (c == 0x07 && e.parserStage == Stage::String) {
+            ends = true;
+        } else if (c < 0x20) {
+            continue;  // acts, and is no part of a string
+        } else if (e.parserStage == Stage::StringEscape && c == '\\') {
+            ends = true;
+        } else {
+            if (e.parserStage == Stage::StringEscape) e.parserStage = Stage::Escape;
+            switch (e.parserStage) {
+            case Stage::Escape:
+                if (c == 'P' || c == ']') {
+                    e.parserStage = Stage::String;
+                    e.stringIsDevice = c == 'P';
+                    e.deviceRequest.clear();
+                } else if (c == '[') {
+                    e.parserStage = Stage::ControlSequence;
+                } else if (c >= 0x30 && c <= 0x7E) {
+                    e.parserStage = Stage::Normal;
+                }
+                break;
+            case Stage::ControlSequence:
+                if (c < 0x20 || c > 0x3F) e.parserStage = Stage::Normal;
+                break;
+            case Stage::String:
+                if (e.stringIsDevice && e.deviceRequest.size() <= deviceRequestKept)
+                    e.deviceRequest += static_cast<char>(c);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!ends) continue;
+        e.parserStage = Stage::Normal;
+        if (!e.stringIsDevice || emulatorAnswersRequest(e.deviceRequest)) continue;
+        // The bytes before it, then CAN for its end: what the emulator owes
+        // for them comes first, then this reply.
+        vterm_input_write(e.terminal, bytes + from, i - from);
+        vterm_input_write(e.terminal, "\x18", 1);
+        from = i + 1;
+        if (e.repliesToSend.size() < pendingInputLimit) e.repliesToSend += "\033P0$r\033\\";
+    }
+    if (from < length) vterm_input_write(e.terminal, bytes + from, length - from);
 }

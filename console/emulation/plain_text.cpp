@@ -79,19 +79,19 @@ void handOverToEmulator() {
     emulation.lastPrinted = plain.lastWasCharacter;
     if (!plain.anyCharacter) {
         std::string move = cursorTo(screen.row, screen.column);
-        vterm_input_write(emulation.terminal, move.data(), move.size());
+        writeToEmulatorGuarded(move.data(), move.size());
         return;
     }
     if (plain.lastWasCharacter) {
         std::string again = cursorTo(plain.lastRow, plain.lastColumn) + plain.lastCharacter;
-        vterm_input_write(emulation.terminal, again.data(), again.size());
+        writeToEmulatorGuarded(again.data(), again.size());
         return;
     }
     int row = screen.row, column = screen.column;
     Cell corner = cellAt(1, 1);
     std::string again = cursorTo(1, 1) + plain.lastCharacter;
-    vterm_input_write(emulation.terminal, again.data(), again.size());
+    writeToEmulatorGuarded(again.data(), again.size());
     putCell(1, 1, corner.code, corner.attribute);
     std::string move = cursorTo(row, column);
-    vterm_input_write(emulation.terminal, move.data(), move.size());
+    writeToEmulatorGuarded(move.data(), move.size());
 }

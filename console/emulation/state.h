@@ -44,9 +44,12 @@ struct Emulation {
     int parameterDigits = 0;    // significant digits of the parameter under way
     // A device control string under way (Esc P ... ST), watched for the
     // status requests the emulator answers wrongly.
-    enum class DeviceString { None, Body, Escape };
-    DeviceString deviceString = DeviceString::None;
-    std::string deviceRequest;  // its first bytes, as the emulator keeps them
+    // Where the emulator's parser stands in what it was given, so that a
+    // status request it would answer wrongly never reaches it whole.
+    enum class ParserStage { Normal, Escape, ControlSequence, String, StringEscape };
+    ParserStage parserStage = ParserStage::Normal;
+    bool stringIsDevice = false;
+    std::string deviceRequest;  // a device string's first bytes
     // An operating system command under way (Esc ] ... BEL or ST), watched
     // for the clipboard's writes, which are longer than the emulator keeps.
     enum class SystemString { None, AfterEscape, Body, BodyEscape };
@@ -108,3 +111,5 @@ void handOverToEmulator();
 // The input filter (emulation/input_filter.cpp): one byte of the command's
 // output as the emulator may see it, appended to out.
 void filterByte(unsigned char byte, std::string& out);
+// Everything the emulator is given goes through here (input_filter.cpp).
+void writeToEmulatorGuarded(const char* bytes, std::size_t length);
