@@ -351,6 +351,69 @@ std::string tooSmallNotice(const char* program, int rows, int columns) {
     return notice;
 }
 
+std::string tooSmallNoticeFor(int rows, int columns) {
+    char forms[4][96];
+    std::snprintf(forms[0], sizeof forms[0], "zerak needs at least %dx%d; the terminal is %dx%d", screenColumns,
+                  screenRows, columns, rows);
+    std::snprintf(forms[1], sizeof forms[1], "zerak needs %dx%d; it is %dx%d", screenColumns, screenRows, columns,
+                  rows);
+    std::snprintf(forms[2], sizeof forms[2], "zerak needs %dx%d", screenColumns, screenRows);
+    std::snprintf(forms[3], sizeof forms[3], "%dx%d", screenColumns, screenRows);
+    // The longest that keeps off the last column, where a terminal would wrap.
+    std::size_t room = columns > 1 ? static_cast<std::size_t>(columns - 1) : 1;
+    for (const char* form : forms)
+        if (std::strlen(form) <= room) return form;
+    return std::string(forms[3]).substr(0, room);
+}
+
+void sendScrolledOffRowsToScrollback() {
+    const ScrolledOffRows& kept = screen.scrolledOff;
+    if (renderer.guest || kept.ends.empty() || kept.overflowed) return;
+    std::string& out = renderer.out;
+    // Each goes onto the terminal's top row and out of it by a scroll of
+    // the whole terminal, at the size the terminal has now; what it shows
+    // meanwhile is painted over after.
+    out += "\033[r";
+    for (std::size_t index = 0; index < kept.ends.size(); ++index) {
+        KeptRow row = keptRow(static_cast<int>(index));
+        appendCursorMove(out, 1, 1);
+        int length = row.length < renderer.columns ? row.length : renderer.columns;
+        for (int column = 0; column < length; ++column) {
+            const Cell& cell = row.cells[column];
+            if (renderer.attribute != cell.attribute) {
+                appendAttribute(out, cell.attribute);
+                renderer.attribute = cell.attribute;
+            }
+            appendGlyph(out, cell.code == unknownCode ? ' ' : cell.code);
+        }
+        if (renderer.attribute != row.fill.attribute) {
+            appendAttribute(out, row.fill.attribute);
+            renderer.attribute = row.fill.attribute;
+        }
+        if (length < renderer.columns) out += "\033[K";
+        appendCursorMove(out, renderer.rows, 1);
+        out += '\n';
+    }
+    renderer.regionTop = renderer.regionBottom = unknown;
+    renderer.cursorRow = renderer.cursorColumn = unknown;
+    forgetScrolledOffRows();
+}
+
+void eraseOutsideConsole() {
+    std::string& out = renderer.out;
+    bool wider = renderer.columns > screenColumns;
+    for (int row = 1; row <= renderer.rows && row <= maximumTerminalRowsErased; ++row) {
+        if (row > screenRows) {
+            appendCursorMove(out, row, 1);
+            out += "\033[2K";
+        } else if (wider) {
+            appendCursorMove(out, row, screenColumns + 1);
+            out += "\033[K";
+        }
+    }
+    renderer.cursorRow = renderer.cursorColumn = unknown;
+}
+
 void forgetShownScreen() {
     forgetRows(1, screenRows);
     renderer.noticeShown = false;
@@ -375,11 +438,15 @@ namespace {
 // enough to show them.
 void renderTooSmallNotice() {
     if (renderer.noticeShown || renderer.guest) return;
-    renderer.out += "\033[0m\033[r\033[H\033[2J";
-    char notice[96];
-    std::snprintf(notice, sizeof notice, "zerak needs at least %dx%d; the terminal is %dx%d", screenColumns,
-                  screenRows, renderer.columns, renderer.rows);
-    renderer.out += std::string(notice).substr(0, static_cast<size_t>(renderer.columns > 1 ? renderer.columns - 1 : 1));
+    // Each row erased by itself: a terminal may keep a whole-screen erase's
+    // rows in its scrollback (tmux does), and these are not the console's.
+    std::string& out = renderer.out;
+    out += "\033[0m\033[r";
+    for (int row = renderer.rows; row >= 1; --row) {
+        appendCursorMove(out, row, 1);
+        out += "\033[2K";
+    }
+    out += tooSmallNoticeFor(renderer.rows, renderer.columns);
     forgetShownScreen();
     renderer.noticeShown = true;
 }

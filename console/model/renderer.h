@@ -53,6 +53,19 @@ void renderFrame();
 // The line shown instead of the console on a terminal too small for it, as
 // also said at start-up when the terminal is too small.
 std::string tooSmallNotice(const char* program, int rows, int columns);
+// The line shown on a terminal of rows x columns too small for the console:
+// the longest of its forms that fits on one row, down to "40x10".
+std::string tooSmallNoticeFor(int rows, int columns);
+// Erases what the terminal shows beside and below the console (a pinned
+// console on a larger terminal), row by row: a whole-screen erase could put
+// the screen's rows into the terminal's scrollback (tmux keeps them there).
+constexpr int maximumTerminalRowsErased = 4096;
+// The rows that scrolled off the top since the last frame, into the
+// terminal's scrollback in order, by way of its top row, on a terminal that
+// has just changed size (renderer.rows x renderer.columns): the frame that
+// would have passed them on was made for the old size.
+void sendScrolledOffRowsToScrollback();
+void eraseOutsideConsole();
 // Forgets what the terminal shows, so that the next frame repaints all.
 void forgetShownScreen();
 void appendCursorMove(std::string& out, int row, int column);

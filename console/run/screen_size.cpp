@@ -28,6 +28,9 @@ bool takeTerminalSize() {
     if (rows == renderer.rows && columns == renderer.columns) return false;
     renderer.rows = rows;
     renderer.columns = columns;
+    // A flood's rows that left the top since the last frame still reach the
+    // scrollback, before the cells take the new size.
+    sendScrolledOffRowsToScrollback();
     int consoleRows = 0, consoleColumns = 0;
     consoleSizeFor(rows, columns, consoleRows, consoleColumns);
     if (consoleRows != screenRows || consoleColumns != screenColumns) {
@@ -39,9 +42,14 @@ bool takeTerminalSize() {
     return true;
 }
 
-// Every cell to be sent afresh: on a clean screen, or as the too-small notice.
+// Every cell to be sent afresh, over what the terminal shows (not erased as
+// a whole: tmux would keep a whole-screen erase's rows in its scrollback, a
+// second copy of each), or as the too-small notice.
 void forgetWholeScreen() {
-    if (!terminalTooSmall(renderer.rows, renderer.columns)) renderer.out += "\033[0m\033[r\033[H\033[2J";
+    if (!terminalTooSmall(renderer.rows, renderer.columns)) {
+        renderer.out += "\033[0m\033[r";
+        eraseOutsideConsole();
+    }
     forgetShownScreen();
 }
 
