@@ -168,7 +168,7 @@ class GeometryTest(ZerakTestCase):
         s.wait_for_prompt()
         zerak = s.program_pid()
         s.resize(30, 8)
-        screen = s.wait_for_text("needs at least 40x10")
+        screen = s.wait_for_text("zerak needs 40x10; it is 30x8")
         self.assertEqual([r for r in range(1, 9) if screen.text(r).strip()], [1], screen.dump())
         s.type("echo typed while small")
         s.keys("Enter")
