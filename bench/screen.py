@@ -41,6 +41,7 @@ class Screen:
         self.bells = 0              # BEL characters received
         self.scrolled_off = 0       # lines scrolled off the top of the main screen
         self.bracketed_paste = False
+        self.mouse_modes = set()  # of 1000, 1002, 1003, 1006 asked for
         self.reset()
 
     def resize(self, rows, cols):
@@ -468,6 +469,11 @@ class Screen:
                     self._switch_screen(on)
                 elif value == 2004:
                     self.bracketed_paste = on
+                elif value in (1000, 1002, 1003, 1006):
+                    if on:
+                        self.mouse_modes.add(value)
+                    else:
+                        self.mouse_modes.discard(value)
                 elif value == 1048:
                     if on:
                         self.saved = (self.y, self.x)

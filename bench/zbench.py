@@ -242,17 +242,22 @@ class Bench:
             return ['sh', '-c', command or f'printf "{PROMPT}"; exec cat >/dev/null'], tag
         raise ValueError(name)
 
-    def start(self, name, command=None):
+    def start(self, name, command=None, cwd=None, extra=(), env=None):
+        """name started on a new terminal, in cwd (else the empty home), with
+        extra arguments after zerak's program name and env over the usual."""
         argv, tag = self.argv(name, command)
-        terminal = Terminal(argv, self.env, self.home, self.rows, self.cols)
+        if name == 'zerak':
+            argv = argv + list(extra)
+        terminal = Terminal(argv, dict(self.env, **(env or {})), cwd or self.home,
+                            self.rows, self.cols)
         terminal.tag = tag
         terminal.name = name
         if name == 'zerak':
             terminal.ending = self.ending
         return terminal
 
-    def start_at_prompt(self, name, settle=0.5):
-        terminal = self.start(name)
+    def start_at_prompt(self, name, settle=0.5, **how):
+        terminal = self.start(name, **how)
         if not terminal.wait_until(prompt_for(name), 20):
             text = terminal.screen.text()
             terminal.close()
@@ -536,54 +541,313 @@ def measure_paging(bench, name):
 
 
 PASTED_LINES = 1000
+PASTE_LINE = '{:04d} the quick brown fox jumps over the lazy dog'
 
 
-def wait_settled(terminal, predicate, quiet, timeout, masked_row=None):
-    """Until predicate(screen) holds and the screen has not changed for
-    quiet seconds (the first 19 characters of masked_row, a clock, left
-    out); returns when the read that last changed it was taken, or None."""
-    def picture():
-        text = terminal.screen.text()
-        if masked_row is None:
-            return text
-        start = masked_row * (terminal.screen.cols + 1)
-        return text[:start] + text[start + 19:]
-    last, changed = picture(), None
-    deadline = now() + timeout
-    while now() < deadline and not terminal.eof:
-        if terminal.pump(min(0.05, deadline - now())):
-            current = picture()
-            if current != last:
-                last, changed = current, terminal.read_at
-        if changed and predicate(terminal.screen) and now() - changed >= quiet:
-            return changed
-    return None
+def paste_bytes(terminal, text):
+    """text as a terminal pastes it: in ESC [200~ ... ESC [201~ when the
+    subject has asked for the bracketed paste mode."""
+    data = text.encode()
+    if terminal.screen.bracketed_paste:
+        return b'\x1b[200~' + data + b'\x1b[201~'
+    return data
 
 
-def measure_paste(bench, name):
-    """1,000 lines of the absolute path of true pasted at the prompt, in
-    brackets when the subject has asked for them (as a terminal does), and
-    Enter after it (bash holds a bracketed paste until then): time until the
-    screen stays as it is for a second, CPU of the tree, and whether it
-    stays at a bare prompt with every line run as pasted (no "not found" on
-    the screen: keys lost or taken wrongly garble a line)."""
+def ended_by(path, tail):
+    """Whether the file ends with tail (the last line pasted, written by
+    cat once it has come through)."""
+    with open(path, 'rb') as f:
+        f.seek(0, os.SEEK_END)
+        if f.tell() < len(tail):
+            return False
+        f.seek(-len(tail), os.SEEK_END)
+        return f.read() == tail
+
+
+def measure_paste_cat(bench, name):
+    """1,000 lines pasted into cat > file running in the subject (lines
+    ended with CR, as a terminal pastes them): time from the write until the
+    file holds every line and the echo of the last is on the screen, CPU of
+    the tree, and whether the file is exactly the lines pasted."""
+    path = os.path.join(bench.work, f'pasted-{name}.txt')
+    if os.path.exists(path):
+        os.unlink(path)
+    terminal = start_program(bench, name, f'cat > {path}', 'cat')
+    lines = [PASTE_LINE.format(i) for i in range(1, PASTED_LINES + 1)]
+    expected = ('\n'.join(lines) + '\n').encode()
+    paste = paste_bytes(terminal, '\r'.join(lines) + '\r')
+    bracketed = terminal.screen.bracketed_paste
+    last = lines[-1]
+    tail = (last + '\n').encode()
+
+    def arrived(s):
+        return any(last in s.row_text(y) for y in range(s.rows))
+
+    before = procs.cpu_ticks(terminal.tree())
+    start = now()
+    terminal.write(paste)
+    shown_at, complete_at = None, None
+    deadline = start + 60
+    while now() < deadline and not terminal.eof and (shown_at is None or complete_at is None):
+        terminal.pump(0.002)
+        if shown_at is None and arrived(terminal.screen):
+            shown_at = terminal.read_at
+        if complete_at is None and ended_by(path, tail):
+            complete_at = now()
+    terminal.drain(0.05)
+    cpu = (procs.cpu_ticks(terminal.tree()) - before) / procs.TICKS
+    with open(path, 'rb') as f:
+        exact = f.read() == expected
+    terminal.close()
+    done = exact and shown_at is not None and complete_at is not None
+    return {'paste_cat_s': max(shown_at, complete_at) - start if done else None,
+            'paste_cat_cpu_s': cpu, 'paste_cat_exact': exact,
+            'paste_cat_bracketed': bracketed}
+
+
+ENTRY_LINES = 50
+
+
+def measure_paste_entry(bench, name):
+    """50 lines pasted at the prompt, then Enter: 49 of the absolute path
+    of true and one that prints the marker. Zerak queues them as one entry,
+    shown before it runs, and runs it on Enter; bash holds a bracketed paste
+    until Enter too. Time from the write of paste and Enter to the read that
+    brings the prompt back after the marker; CPU of the tree; and whether
+    the marker came with no "not found" on the screen."""
     if name == 'bare':
         return {}
     true = shutil.which('true')
     terminal = bench.start_at_prompt(name)
+    lines = [true] * (ENTRY_LINES - 1) + ['echo END_$((6*7))']
+    paste = paste_bytes(terminal, '\r'.join(lines) + '\r')
     bracketed = terminal.screen.bracketed_paste
-    text = ((true + '\r') * PASTED_LINES).encode()
-    paste = b'\x1b[200~' + text + b'\x1b[201~' if bracketed else text
-    clock = terminal.prompt_row - 1 if name == 'zerak' else None
     before = procs.cpu_ticks(terminal.tree())
     start = now()
-    terminal.write(paste + b'\r')
-    settled = wait_settled(terminal, lambda s: True, 1.0, 120, clock)
+    back = terminal.send_and_wait_return(paste + b'\r', marker_shown, prompt_for(name), 60)
+    elapsed = terminal.read_at - start
+    terminal.drain(0.05)
     cpu = (procs.cpu_ticks(terminal.tree()) - before) / procs.TICKS
-    clean = 'not found' not in terminal.screen.text() and prompt_for(name)(terminal.screen)
+    clean = back and 'not found' not in terminal.screen.text()
     terminal.close()
-    return {'paste_s': settled - start if settled else None, 'paste_cpu_s': cpu,
-            'paste_bracketed': bracketed, 'paste_clean': clean}
+    return {'paste_entry_s': elapsed if back else None, 'paste_entry_cpu_s': cpu,
+            'paste_entry_bracketed': bracketed, 'paste_entry_clean': clean}
+
+
+# ---- the command field's searches ----------------------------------------------
+
+FOLDER_NAMES = 100000
+TARGET = 'zcompletion_target'
+HISTORY_LINES = 10000
+NEEDLE = 'qxzvwj_oldest'  # the oldest line of the history, matched by nothing else
+TIMED_KEYS = 10
+
+
+def names_folder(bench):
+    """A folder of 100,000 names: 99,999 files f00000... and one TARGET."""
+    path = os.path.join(bench.work, 'names')
+    if not os.path.isdir(path):
+        os.makedirs(path)
+        for i in range(FOLDER_NAMES - 1):
+            os.close(os.open(os.path.join(path, f'f{i:05d}'), os.O_CREAT | os.O_WRONLY, 0o644))
+        os.close(os.open(os.path.join(path, TARGET), os.O_CREAT | os.O_WRONLY, 0o644))
+    return path
+
+
+def history_file(bench):
+    """10,000 lines: the oldest NEEDLE, the others commands with digits that
+    share no letter with it, so that a search for it looks at every line."""
+    path = os.path.join(bench.work, 'history.txt')
+    if not os.path.exists(path):
+        with open(path, 'w') as f:
+            f.write(NEEDLE + '\n')
+            for i in range(1, HISTORY_LINES):
+                f.write(f'ls -l /bin/{i:05d} {i * 7 % 1000:03d}\n')
+    return path
+
+
+def key_latency(terminal, data, shown, timeout=5):
+    """Seconds from the write of data to the read after which shown(screen)
+    holds, or None."""
+    written = now()
+    terminal.write(data)
+    if not terminal.wait_until(shown, timeout):
+        return None
+    return terminal.ready_at - written
+
+
+def field_row(terminal):
+    return terminal.prompt_row if terminal.name == 'zerak' else None
+
+
+def on_field(terminal, text):
+    row = field_row(terminal)
+    return lambda s: text in s.row_text(s.y if row is None else row)
+
+
+def clear_field(terminal):
+    """Back to an empty prompt: Esc in zerak (twice: out of a search, then
+    the line), Ctrl-G and Ctrl-U in bash."""
+    keys = b'\x1b' if terminal.name == 'zerak' else b'\x07\x15'
+    for _ in range(3):
+        terminal.write(keys)
+        if terminal.wait_until(prompt_for(terminal.name), 1):
+            terminal.drain(0.05)
+            if prompt_for(terminal.name)(terminal.screen):
+                return True
+    return False
+
+
+def measure_completion(bench, name):
+    """Tab after `cat zc` in a folder of 100,000 names of which one starts
+    so, in a fresh subject (the folder not read yet): time from the Tab to
+    the read that shows the completed name in the field; then the same
+    again in the same subject."""
+    if name not in ('zerak', 'bash'):
+        return {}
+    folder = names_folder(bench)
+    terminal = bench.start_at_prompt(name, cwd=folder)
+    times = []
+    for _ in range(2):
+        terminal.write('cat zc')
+        if not terminal.wait_until(on_field(terminal, 'cat zc'), 5):
+            break
+        terminal.drain(0.05)
+        times.append(key_latency(terminal, b'\t', on_field(terminal, 'cat ' + TARGET)))
+        if times[-1] is None or not clear_field(terminal):
+            break
+    terminal.close()
+    result = {'tab_first_ms': times[0] * 1000 if times and times[0] is not None else None}
+    if len(times) > 1 and times[1] is not None:
+        result['tab_again_ms'] = times[1] * 1000
+    return result
+
+
+F8 = b'\x1b[19~'
+CTRL_R = b'\x12'
+
+
+def history_subject(bench, name):
+    history = history_file(bench)
+    if name == 'zerak':
+        return bench.start_at_prompt(name, extra=['--history', history])
+    return bench.start_at_prompt(name, env={'HISTFILE': history, 'HISTSIZE': '20000',
+                                            'HISTFILESIZE': '20000'})
+
+
+def measure_history(bench, name):
+    """Over a history of 10,000 lines: Ctrl-R, then the first letter of the
+    oldest line, which no other line holds (time of that letter to the read
+    showing the line found); and in zerak F8 after the first two letters
+    (time of F8 to the line found in the field). Ten of each, median."""
+    if name not in ('zerak', 'bash'):
+        return {}
+    terminal = history_subject(bench, name)
+    search, prefix = [], []
+    for _ in range(TIMED_KEYS):
+        terminal.write(CTRL_R)
+        terminal.drain(0.05)
+        search.append(key_latency(terminal, NEEDLE[0], on_field(terminal, NEEDLE)))
+        if search[-1] is None or not clear_field(terminal):
+            break
+    if name == 'zerak':
+        for _ in range(TIMED_KEYS):
+            terminal.write(NEEDLE[:2])
+            terminal.wait_until(on_field(terminal, NEEDLE[:2]), 5)
+            terminal.drain(0.05)
+            prefix.append(key_latency(terminal, F8, on_field(terminal, NEEDLE)))
+            if prefix[-1] is None or not clear_field(terminal):
+                break
+    terminal.close()
+    result = {}
+    if search and None not in search:
+        result['ctrl_r_ms'] = statistics.median(search) * 1000
+    if prefix and None not in prefix:
+        result['f8_ms'] = statistics.median(prefix) * 1000
+    return result
+
+
+def measure_history_startup(bench, name, starts):
+    """Zerak's start-up with `--history` over a file of 10,000 lines and
+    without, started in turn: the median of each."""
+    if name != 'zerak':
+        return {}
+    history = history_file(bench)
+    plain, kept = [], []
+    for _ in range(starts):
+        for times, extra in ((plain, []), (kept, ['--history', history])):
+            terminal = bench.start_at_prompt(name, settle=0, extra=extra)
+            times.append(terminal.startup)
+            terminal.close()
+    result = {'startup_plain_ms': statistics.median(plain) * 1000,
+              'startup_history_ms': statistics.median(kept) * 1000}
+    result['history_startup_ratio'] = result['startup_history_ms'] / result['startup_plain_ms']
+    return result
+
+
+# ---- the mouse -----------------------------------------------------------------
+
+MOUSE_PROGRAM = r'''
+import os, sys, termios, tty
+fd = sys.stdin.fileno()
+saved = termios.tcgetattr(fd)
+tty.setraw(fd)
+os.write(1, b'\x1b[?1000h\x1b[?1006hmouse ready\r\n')
+count, pending = 0, b''
+try:
+    while True:
+        pending += os.read(fd, 4096)
+        if b'q' in pending:
+            break
+        while True:
+            start = pending.find(b'\x1b[<')
+            end = min([i for i in (pending.find(b'M', start), pending.find(b'm', start)) if i >= 0] or [-1])
+            if start < 0 or end < 0:
+                break
+            count += 1
+            os.write(1, b'\r\nreport %d %s' % (count, pending[start + 3:end + 1]))
+            pending = pending[end + 1:]
+finally:
+    os.write(1, b'\x1b[?1006l\x1b[?1000l')
+    termios.tcsetattr(fd, termios.TCSADRAIN, saved)
+'''
+REPORTS = 30
+
+
+def measure_mouse(bench, name):
+    """A program that turns on the mouse (1000 and 1006) and prints each
+    report it reads: 30 clicks (press and release in turn, 20 ms apart)
+    written as SGR reports to the terminal, once the subject has asked the
+    terminal for the mouse; time from a report's write to the read that
+    shows the program's line for it (median, 95th percentile)."""
+    path = os.path.join(bench.work, 'mouse.py')
+    with open(path, 'w') as f:
+        f.write(MOUSE_PROGRAM)
+    terminal = start_program(bench, name, f'python3 {path}', 'python3')
+    asked = terminal.wait_until(lambda s: 1000 in s.mouse_modes and 1006 in s.mouse_modes, 5)
+    terminal.drain(0.2)
+    if not asked:
+        text = terminal.screen.text()
+        terminal.close()
+        raise RuntimeError(f'{name}: the mouse was not asked for; screen:\n{text}')
+    latencies = []
+    for i in range(REPORTS):
+        report = b'\x1b[<0;10;5M' if i % 2 == 0 else b'\x1b[<0;10;5m'
+        mine = f'report {i + 1} '
+
+        def shown(s):
+            return any(mine in s.row_text(y) for y in range(s.rows))
+
+        latency = key_latency(terminal, report, shown, 2)
+        if latency is None:
+            break
+        latencies.append(latency)
+        terminal.drain(0.02)
+    terminal.close()
+    latencies.sort()
+    return {'mouse_median_us': statistics.median(latencies) * 1e6 if latencies else None,
+            'mouse_p95_us': percentile(latencies, 0.95) * 1e6 if latencies else None,
+            'mouse_reports': len(latencies)}
 
 
 RESIZES = 100
@@ -721,7 +985,8 @@ def measure_entries(bench, name):
 
 # ---- profiling -----------------------------------------------------------------
 
-PROFILED = ['throughput', 'entries', 'paste', 'paging', 'cat_echo', 'bells', 'resize']
+PROFILED = ['throughput', 'entries', 'paste_cat', 'paste_entry', 'paging', 'cat_echo', 'bells',
+            'resize', 'completion', 'history', 'mouse']
 
 
 def descendants(pid, depth):
@@ -805,17 +1070,22 @@ def profile_zerak(bench, tool, test, out, log, idle_seconds=3.0):
 # ---- the run ---------------------------------------------------------------------
 
 TESTS = ['startup', 'keys', 'entries', 'throughput', 'idle',
-         'cat_echo', 'paging', 'paste', 'resize', 'bells']
+         'cat_echo', 'paging', 'paste_cat', 'paste_entry', 'resize', 'bells',
+         'completion', 'history', 'history_startup', 'mouse']
 
 
 def measure(bench, test, name, idle_seconds, starts):
     if test == 'startup':
         return measure_startup(bench, name, starts)
+    if test == 'history_startup':
+        return measure_history_startup(bench, name, starts)
     if test == 'idle':
         return measure_idle(bench, name, idle_seconds)
     return {'keys': measure_keys, 'entries': measure_entries, 'throughput': measure_throughput,
-            'cat_echo': measure_cat_echo, 'paging': measure_paging, 'paste': measure_paste,
-            'resize': measure_resize, 'bells': measure_bells}[test](bench, name)
+            'cat_echo': measure_cat_echo, 'paging': measure_paging,
+            'paste_cat': measure_paste_cat, 'paste_entry': measure_paste_entry,
+            'resize': measure_resize, 'bells': measure_bells, 'completion': measure_completion,
+            'history': measure_history, 'mouse': measure_mouse}[test](bench, name)
 
 
 def size_label(size):
@@ -892,10 +1162,22 @@ ROWS_SHOWN = [
     ('less, CPU, tree (s)', 'paging_cpu_s', 2),
     ('less, KB sent', 'paging_kb', 0),
     ('less, lines a page', 'page_lines', 0),
-    ('paste 1000 lines (s)', 'paste_s', 2),
-    ('paste CPU, tree (s)', 'paste_cpu_s', 2),
-    ('paste in brackets', 'paste_bracketed', None),
-    ('paste ran every line', 'paste_clean', None),
+    ('paste 1000 lines into cat (s)', 'paste_cat_s', 3),
+    ('paste into cat CPU, tree (s)', 'paste_cat_cpu_s', 2),
+    ('paste into cat in brackets', 'paste_cat_bracketed', None),
+    ('paste into cat: every line', 'paste_cat_exact', None),
+    ('paste 50-line entry (s)', 'paste_entry_s', 3),
+    ('paste entry CPU, tree (s)', 'paste_entry_cpu_s', 2),
+    ('paste entry in brackets', 'paste_entry_bracketed', None),
+    ('paste entry ran every line', 'paste_entry_clean', None),
+    ('Tab, 100,000 names (ms)', 'tab_first_ms', 1),
+    ('Tab again (ms)', 'tab_again_ms', 1),
+    ('Ctrl-R key, 10,000 lines (ms)', 'ctrl_r_ms', 2),
+    ('F8, 10,000 lines (ms)', 'f8_ms', 2),
+    ('start-up, no history (ms)', 'startup_plain_ms', 1),
+    ('start-up, 10,000 lines (ms)', 'startup_history_ms', 1),
+    ('mouse report median (us)', 'mouse_median_us', 0),
+    ('mouse report p95 (us)', 'mouse_p95_us', 0),
     ('top right before the storm', 'top_right_before', None),
     ('resize: right after (ms)', 'resize_right_ms', 1),
     ('resize: right at the end', 'resize_right', None),
@@ -995,13 +1277,29 @@ def targets(results, size, hyperfine_ms):
     ratio('start-up / bash', 'startup_ms', 'bash', '<= 1.00x', 1.0)
     ratio('start-up / bash (first goal)', 'startup_ms', 'bash', '<= 1.50x', 1.5)
     ratio('start-up / screen', 'startup_ms', 'screen', '< 1.00x', 1.0, strict=True)
-    ratio('per entry / bash', 'entry_ms', 'bash', '<= 1.00x', 1.0)
+    ratio('per entry / bash', 'entry_ms', 'bash', '<= 0.90x', 0.9)
+    for other in ('tmux', 'screen', 'dvtm'):
+        ratio(f'per entry / {other}', 'entry_ms', other, '< 1.00x', 1.0, strict=True)
     ratio('per entry / sh -c true', 'entry_ms', 'bare', '<= 2.50x', 2.5, reference_key='spawn_ms')
     ratio('paging CPU / tmux', 'paging_cpu_s', 'tmux', '<= 0.70x', 0.70)
-    ratio('paste / bash', 'paste_s', 'bash', '<= 1.20x', 1.20)
-    if checks and checks[-1][0] == 'paste / bash' and not all(x.get('paste_clean') for x in z if 'paste_s' in x):
+    ratio('paste into cat / tmux', 'paste_cat_s', 'tmux', '<= 1.10x', 1.10)
+    ratio('paste into cat CPU / tmux', 'paste_cat_cpu_s', 'tmux', '<= 1.10x', 1.10)
+    exact = [x.get('paste_cat_exact') for x in z if 'paste_cat_exact' in x]
+    check('paste into cat: every line', fmt(all(exact)) if exact else '-', 'yes',
+          bool(exact) and all(exact))
+    ratio('paste 50-line entry / bash', 'paste_entry_s', 'bash', '<= 1.10x', 1.10)
+    if checks and checks[-1][0].startswith('paste 50') and not all(
+            x.get('paste_entry_clean') for x in z if 'paste_entry_s' in x):
         label, value, goal, _ = checks[-1]  # a garbled paste meets nothing
         checks[-1] = (label, value + ' (garbled)', goal, False)
+    t = median_of(z, 'tab_first_ms')
+    check('Tab in 100,000 names', fmt(t, 1) + ' ms', '<= 50 ms', t is not None and t <= 50)
+    for key, label in (('ctrl_r_ms', 'Ctrl-R key, 10,000 lines'), ('f8_ms', 'F8, 10,000 lines')):
+        k = median_of(z, key)
+        check(label, fmt(k, 2) + ' ms', '<= 5 ms', k is not None and k <= 5)
+    h = median_of(z, 'history_startup_ratio')
+    check('start-up with history / without', fmt(h) + 'x', '<= 1.10x', h is not None and h <= 1.10)
+    ratio('mouse report median / tmux', 'mouse_median_us', 'tmux', '<= 1.00x', 1.0)
     right = [x.get('resize_right_ms') for x in z if 'resize_right' in x]
     if right:
         worst = None if None in right else max(right)
@@ -1010,9 +1308,6 @@ def targets(results, size, hyperfine_ms):
     ratio('resize storm CPU / tmux', 'resize_cpu_s', 'tmux', '<= 1.00x', 1.0)
     r = median_of(z, 'bell_text_ratio')
     check('1 MB of BEL / 1 MB of text', fmt(r) + 'x', '<= 1.20x', r is not None and r <= 1.2)
-    clean = [x.get('paste_clean') for x in z if 'paste_clean' in x]
-    check('paste: every line run, prompt back', fmt(all(clean)) if clean else '-', 'yes',
-          bool(clean) and all(clean))
     own = median_of(z, 'own_peak_mib')
     limit = 6 if size[0] * size[1] <= 80 * 25 else 8
     check('zerak own peak RSS', fmt(own, 1) + ' MiB', f'< {limit} MiB', own is not None and own < limit)
