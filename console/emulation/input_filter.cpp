@@ -355,8 +355,10 @@ void filterByte(unsigned char byte, std::string& out) {
     if (byte == escape) {
         // A new escape ends the one under way, as in the emulator. Whether
         // a character was printed just before counts at the sequence's end.
+        // The emulator drops the one under way unseen, so the bytes held of
+        // it go nowhere: passed on without their end, they would leave the
+        // emulator inside that sequence while the filter is past it.
         if (!e.sequence.empty()) e.lastPrinted = false;
-        out += e.sequence;
         e.sequence.assign(1, '\033');
         e.sequenceStage = 1;
         e.escapeIntermediate = 0;

@@ -77,3 +77,17 @@ TEST(FuzzRegressionsDeathTest, RepeatBeforeAnyCharacterDoesNotHang) {
         EXPECT_EXIT(emulateAndExit(c.output), ::testing::ExitedWithCode(0), "");
     }
 }
+
+// An escape sequence cut short by a new Esc: the filter passed the bytes it
+// held of it on without their end, so the emulator stayed inside it while the
+// filter went on past it, and the text after a dropped repeat became the
+// emulator's parameters (a long run of digits then overflowed its number).
+TEST(FuzzRegressions, ASequenceCutShortByAnEscLeavesTheEmulatorWhereTheFilterIs) {
+    openMemoryConsole();
+    moveCursor(10, 1);
+    beginTestEmulation();
+    feedTestEmulation("\x1b[;;;;\x1b[\x01" "b12");
+    endTestEmulation();
+    EXPECT_EQ(readScreenCharacter(10, 1), '1');
+    EXPECT_EQ(readScreenCharacter(10, 2), '2');
+}
