@@ -11,35 +11,9 @@
 #include "console/keys/cp437.h"
 #include "console/system/memory/memory_console.h"
 #include "entry/entry.h"
+#include "tests/unit/key_script.h"
 
 namespace {
-
-std::vector<Text> keysOf(const Text& script) {
-    std::vector<Text> keys;
-    for (size_t i = 0; i < script.size(); ++i) {
-        if (script.substr(i, 5) == Text("{Tab}")) {
-            keys.push_back("\t");
-            i += 4;
-        } else if (script.substr(i, 7) == Text("{S-Tab}")) {
-            keys.push_back(Text("\0\x0f", 2));
-            i += 6;
-        } else if (script.substr(i, 6) == Text("{Left}")) {
-            keys.push_back(Text("\0K", 2));
-            i += 5;
-        } else if (script.substr(i, 5) == Text("{C-Z}")) {
-            keys.push_back("\x1a");
-            i += 4;
-        } else {
-            keys.push_back(script.substr(i, 1));
-        }
-    }
-    return keys;
-}
-
-void scriptRanOut() {
-    ADD_FAILURE() << "the editor wanted more keys than the script holds";
-    queueTestKey("\r");
-}
 
 struct CompletionCase {
     const char* name;

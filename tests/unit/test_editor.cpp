@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/system/memory/memory_console.h"
 #include "entry/entry.h"
+#include "tests/unit/key_script.h"
 #include "shell/shell.h"
 
 namespace {
@@ -18,47 +19,6 @@ namespace {
 const Text commandPrompt = "\xcd\xcd> ";            // field from column 5
 const Text confirmQuestion = "Are you sure? (Y/N) ";  // field at column 21
 const Text row24Marker = "row 24 must stay as it is";
-
-// A script: typed characters, and {Name} for a key that is not one.
-std::vector<Text> keysOf(const Text& script) {
-    struct Named {
-        const char* name;
-        Text key;
-    };
-    const Named named[] = {
-        {"Enter", "\r"},          {"Esc", "\x1b"},           {"BS", "\b"},
-        {"Tab", "\t"},            {"F1", Text("\0;", 2)},    {"F3", Text("\0=", 2)},
-        {"Home", Text("\0G", 2)}, {"Up", Text("\0H", 2)},    {"PgUp", Text("\0I", 2)},
-        {"Left", Text("\0K", 2)}, {"Right", Text("\0M", 2)}, {"End", Text("\0O", 2)},
-        {"Down", Text("\0P", 2)}, {"Ins", Text("\0R", 2)},   {"Del", Text("\0S", 2)},
-        {"Unholdable", Text("\0\xFF", 2)},  // a character outside CP437
-    };
-    std::vector<Text> keys;
-    for (size_t i = 0; i < script.size(); ++i) {
-        if (script[i] != '{') {
-            keys.push_back(script.substr(i, 1));
-            continue;
-        }
-        size_t end = script.find('}', i);
-        Text name = script.substr(i + 1, end - i - 1);
-        bool known = false;
-        for (const Named& n : named) {
-            if (name == n.name) {
-                keys.push_back(n.key);
-                known = true;
-            }
-        }
-        if (!known) ADD_FAILURE() << "unknown key {" << name << "}";
-        i = end;
-    }
-    return keys;
-}
-
-// The editor waiting once the script is used up would be a fault; Enter ends it.
-void scriptRanOut() {
-    ADD_FAILURE() << "the editor wanted more keys than the script holds";
-    queueTestKey("\r");
-}
 
 void useHistory(const std::vector<Text>& lines) {
     for (Text& slot : CommandHistory) slot.clear();

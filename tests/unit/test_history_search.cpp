@@ -10,45 +10,9 @@
 #include "console/console.h"
 #include "console/system/memory/memory_console.h"
 #include "entry/entry.h"
+#include "tests/unit/key_script.h"
 
 namespace {
-
-std::vector<Text> keysOf(const Text& script) {
-    struct Named {
-        const char* name;
-        Text key;
-    };
-    const Named named[] = {
-        {"Enter", "\r"},         {"Esc", "\x1b"},          {"BS", "\b"},           {"C-R", "\x12"},
-        {"F7", Text("\0A", 2)},  {"F8", Text("\0B", 2)},   {"PgUp", Text("\0I", 2)}, {"PgDn", Text("\0Q", 2)},
-        {"Up", Text("\0H", 2)},  {"Down", Text("\0P", 2)}, {"Home", Text("\0G", 2)}, {"End", Text("\0O", 2)},
-        {"Left", Text("\0K", 2)},
-    };
-    std::vector<Text> keys;
-    for (size_t i = 0; i < script.size(); ++i) {
-        if (script[i] != '{') {
-            keys.push_back(script.substr(i, 1));
-            continue;
-        }
-        size_t end = script.find('}', i);
-        Text name = script.substr(i + 1, end - i - 1);
-        bool known = false;
-        for (const Named& n : named) {
-            if (name == n.name) {
-                keys.push_back(n.key);
-                known = true;
-            }
-        }
-        if (!known) ADD_FAILURE() << "unknown key {" << name << "}";
-        i = end;
-    }
-    return keys;
-}
-
-void scriptRanOut() {
-    ADD_FAILURE() << "the editor wanted more keys than the script holds";
-    queueTestKey("\r");
-}
 
 void useHistory(const std::vector<Text>& lines) {
     for (Text& slot : CommandHistory) slot.clear();

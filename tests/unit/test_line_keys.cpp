@@ -10,49 +10,9 @@
 #include "console/console.h"
 #include "console/system/memory/memory_console.h"
 #include "entry/entry.h"
+#include "tests/unit/key_script.h"
 
 namespace {
-
-// A script: typed characters, and {Name} for a key that is not one.
-std::vector<Text> keysOf(const Text& script) {
-    struct Named {
-        const char* name;
-        Text key;
-    };
-    const Named named[] = {
-        {"Enter", "\r"},         {"Esc", "\x1b"},          {"BS", "\b"},
-        {"C-A", "\x01"},         {"C-E", "\x05"},          {"C-W", "\x17"},
-        {"C-U", "\x15"},         {"C-K", "\x0b"},          {"C-Z", "\x1a"},
-        {"C-_", "\x1f"},         {"Home", Text("\0G", 2)}, {"Left", Text("\0K", 2)},
-        {"End", Text("\0O", 2)}, {"Up", Text("\0H", 2)},   {"C-Left", Text("\0s", 2)},
-        {"C-Right", Text("\0t", 2)}, {"A-B", Text("\0\x30", 2)}, {"A-F", Text("\0\x21", 2)},
-        {"A-D", Text("\0\x20", 2)}, {"A-BS", Text("\0\x0e", 2)},
-    };
-    std::vector<Text> keys;
-    for (size_t i = 0; i < script.size(); ++i) {
-        if (script[i] != '{') {
-            keys.push_back(script.substr(i, 1));
-            continue;
-        }
-        size_t end = script.find('}', i);
-        Text name = script.substr(i + 1, end - i - 1);
-        bool known = false;
-        for (const Named& n : named) {
-            if (name == n.name) {
-                keys.push_back(n.key);
-                known = true;
-            }
-        }
-        if (!known) ADD_FAILURE() << "unknown key {" << name << "}";
-        i = end;
-    }
-    return keys;
-}
-
-void scriptRanOut() {
-    ADD_FAILURE() << "the editor wanted more keys than the script holds";
-    queueTestKey("\r");
-}
 
 struct KeyCase {
     const char* name;
