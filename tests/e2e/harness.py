@@ -661,6 +661,22 @@ def wait_for_no_process(zerak, name, timeout=PATIENCE):
                "the end of %s below zerak" % name, timeout)
 
 
+def find_sleep(seconds, folder):
+    """The pid of "sleep SECONDS" standing in folder, or None."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                arguments = f.read().split(b"\0")[:2]
+            here = os.path.realpath("/proc/%s/cwd" % entry)
+        except OSError:
+            continue
+        if arguments == [b"sleep", str(seconds).encode()] and here == os.path.realpath(folder):
+            return int(entry)
+    return None
+
+
 def process_alive(pid):
     """True while pid exists and is not a zombie."""
     try:

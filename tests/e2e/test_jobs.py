@@ -7,7 +7,7 @@ import os
 import signal
 import time
 
-from harness import Session, ZerakTestCase, eventually, main, process_alive
+from harness import Session, ZerakTestCase, eventually, find_sleep, main, process_alive
 
 # The jobs, and whether each outlives zerak's end.
 # (Each sleeps a time of its own, so that its pid is found by its arguments:
@@ -17,22 +17,6 @@ JOBS = [
     ("setsid sleep 301 &", True),
     ("nohup sleep 302 &", True),
 ]
-
-
-def find_sleep(seconds, folder):
-    """The pid of "sleep SECONDS" standing in folder, or None."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                arguments = f.read().split(b"\0")[:2]
-            here = os.path.realpath("/proc/%s/cwd" % entry)
-        except OSError:
-            continue
-        if arguments == [b"sleep", str(seconds).encode()] and here == os.path.realpath(folder):
-            return int(entry)
-    return None
 
 
 # Where root chooses the pid the next process gets (less one).

@@ -6,24 +6,8 @@ import os
 import signal
 import string
 
-from harness import (BIN_DIR, Session, ZerakTestCase, eventually, main, process_alive, process_descendants,
+from harness import (BIN_DIR, Session, ZerakTestCase, eventually, find_sleep, main, process_alive, process_descendants,
                      wait_for_no_command)
-
-
-def find_sleep(seconds, folder):
-    """The pid of "sleep SECONDS" standing in folder, or None."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                arguments = f.read().split(b"\0")[:2]
-            here = os.path.realpath("/proc/%s/cwd" % entry)
-        except OSError:
-            continue
-        if arguments == [b"sleep", str(seconds).encode()] and here == os.path.realpath(folder):
-            return int(entry)
-    return None
 
 
 def descriptors(pid):
