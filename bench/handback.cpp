@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/session.h"
+#include "console/session/session.h"
 #include "console/system/posix/command.h"
 
 int cursorColumn();

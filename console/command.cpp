@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "console/errors.h"
-#include "console/host_reports.h"
+#include "console/host/host_reports.h"
 #include "console/internal.h"
 #include "console/keys/cp437.h"
 #include "console/model/screen.h"
-#include "console/session.h"
+#include "console/session/session.h"
 #include "console/speaker.h"
 #include "console/system/system.h"
 

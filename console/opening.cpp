@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/host_reports.h"
+#include "console/host/host_reports.h"
 #include "console/internal.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/run/screen_size.h"
 #include "console/system/system.h"
-#include "console/terminal_replies.h"
+#include "console/host/terminal_replies.h"
 
 namespace {
 

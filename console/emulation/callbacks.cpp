@@ -8,7 +8,7 @@
 #include "console/emulation/colours.h"
 #include "console/emulation/glyphs.h"
 #include "console/emulation/state.h"
-#include "console/host_reports.h"
+#include "console/host/host_reports.h"
 #include "console/keys/cp437.h"
 #include "console/model/renderer.h"
 

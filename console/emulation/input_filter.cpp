@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/emulation/glyphs.h"
-#include "console/host_reports.h"
+#include "console/host/host_reports.h"
 #include "console/emulation/state.h"
 #include "console/keys/cp437.h"
 #include "console/model/screen.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/handback.h"
-#include "console/shell_words.h"
+#include "console/session/handback.h"
+#include "console/session/shell_words.h"
 #include "zcmd/protocol.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/handback.h"
+#include "console/session/handback.h"
 #include "console/system/memory/memory_console.h"
 
 namespace {

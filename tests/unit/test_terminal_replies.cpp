@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/terminal_replies.h"
+#include "console/host/terminal_replies.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "console/model/screen.h"
 #include "console/run/screen_size.h"
 #include "console/speaker.h"
-#include "console/session.h"
+#include "console/session/session.h"
 #include "console/system/system.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/history_lines.h"
+#include "console/history/history_lines.h"
 #include "console/system/memory/memory_console.h"
 
 namespace {

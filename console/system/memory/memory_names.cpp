@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "console/names.h"
+#include "console/completion/names.h"
 #include "console/system/memory/memory_console.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/history_lines.h"
+#include "console/history/history_lines.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/history_lines.h"
-#include "console/names.h"
+#include "console/history/history_lines.h"
+#include "console/completion/names.h"
 
 namespace {
 

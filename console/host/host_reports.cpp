@@ -3,7 +3,7 @@
 // when the user allows them. Each report goes with a frame, after the cells
 // it belongs to; a mark goes where its row is, so that it scrolls with it
 // into the terminal's scrollback. Nothing of it changes a cell.
-#include "console/host_reports.h"
+#include "console/host/host_reports.h"
 
 #include "console/console.h"
 #include "console/internal.h"

@@ -2,12 +2,12 @@
 // number exact), the folder, and the state zcmd adds: the file mode mask,
 // the exported variables ("export -p") and the aliases ("alias"), each line
 // read as the shell would read it back, or the report is not taken at all.
-#include "console/handback.h"
+#include "console/session/handback.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "console/shell_words.h"
+#include "console/session/shell_words.h"
 #include "zcmd/protocol.h"
 
 namespace protocol = zcmd::protocol;

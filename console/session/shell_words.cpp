@@ -2,7 +2,7 @@
 // "export -p" and "alias" use (dash: single quotes, a quote as '"'"'; bash:
 // double quotes and $'...' for control characters), and single quoting for
 // the way back.
-#include "console/shell_words.h"
+#include "console/session/shell_words.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The interpreter's session, kept above the system side: the system reports
 // what a line handed back, the console reads it and keeps the state, and
 // hands it to the next start.
-#include "console/session.h"
+#include "console/session/session.h"
 
 #include <utility>
 
-#include "console/handback.h"
+#include "console/session/handback.h"
 
 namespace {
 

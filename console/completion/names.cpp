@@ -2,11 +2,11 @@
 // put in byte order (only the first ones asked for are sorted, so that a
 // folder of 100,000 names costs one pass and a partial sort), counted, and the
 // longest part that all share, cut at a character's end.
-#include "console/names.h"
+#include "console/completion/names.h"
 
 #include <algorithm>
 
-#include "console/history_lines.h"
+#include "console/history/history_lines.h"
 #include "console/keys/cp437.h"
 
 namespace {

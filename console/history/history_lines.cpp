@@ -1,7 +1,7 @@
 // A history file's bytes as lines and back: the check that a file is text,
 // the torn last line left out, and the conversions between a line's UTF-8 and
 // a text.
-#include "console/history_lines.h"
+#include "console/history/history_lines.h"
 
 #include "console/keys/cp437.h"
 

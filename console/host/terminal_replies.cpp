@@ -1,6 +1,6 @@
 // The terminal's replies to zhelp's questions: the cursor position report and
 // zerak's cell attribute report, each taken out of the bytes that came.
-#include "console/terminal_replies.h"
+#include "console/host/terminal_replies.h"
 
 #include <cstdio>
 
