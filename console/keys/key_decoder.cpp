@@ -1,8 +1,9 @@
 // The key decoder's state machine: escape sequences torn across reads, Alt as
 // an Esc prefix, device strings skipped, UTF-8 into CP437 (the rest as bytes),
-// the mouse's reports, the timeout of a lone Esc, bracketed paste, keys
-// decoded as of when they were typed, and the queue of keys (the prompt's, or
-// a running command's). What a complete sequence means is key_sequences.cpp's.
+// the mouse's reports, the timeout of a lone Esc, keys decoded as of when they
+// were typed, and the terminfo strings. What a complete sequence means is
+// key_sequences.cpp's; where a key goes is key_queue.cpp's; what a paste's
+// markers and keys do is key_paste.cpp's.
 #include "console/keys/key_decoder.h"
 
 #include <algorithm>
@@ -15,21 +16,12 @@ namespace {
 
 bool isPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 
-const std::string pasteStart = "\033[200~";
-const std::string pasteEnd = "\033[201~";
-// A paste whose end marker never comes ends after this much silence, so that
-// typing afterwards is typing again.
-constexpr long long pasteSilenceMs = 2000;
-
 }  // namespace
 
 // ---- Feeding bytes -------------------------------------------------------------
 
 void KeyDecoder::feed(const char* bytes, std::size_t count, long long nowMs) {
-    if (!recorded) {
-        if (pasting && nowMs - lastFeedMs > pasteSilenceMs) pasting = droppingPaste = false;
-        lastFeedMs = nowMs;
-    }
+    if (!recorded) endSilentPaste(nowMs);
     expire(nowMs);
     for (std::size_t i = 0; i < count; ++i) {
         unsigned char byte = static_cast<unsigned char>(bytes[i]);
@@ -314,15 +306,7 @@ bool KeyDecoder::matchExtraEarly() {
 }
 
 void KeyDecoder::finishSequence() {
-    if (sequence == pasteStart || sequence == pasteEnd) {
-        escapeInPaste = false;  // the Esc was the marker's
-        pasting = sequence == pasteStart;
-        droppingPaste = false;
-        if (pasting && !recorded) refusingPaste = false;  // a paste of its own
-        pastedCarriageReturn = false;
-        KeyStroke marker;
-        marker.name = pasting ? KeyName::PasteStart : KeyName::PasteEnd;
-        pushReport(marker);
+    if (takePasteMarker()) {
         reset();
         return;
     }
@@ -374,207 +358,8 @@ void KeyDecoder::addSequence(const std::string& bytes, int scanCode) {
     if (extraSequences.size() < 256) extraSequences.emplace_back(bytes, scanCode);
 }
 
-// ---- The key queue -------------------------------------------------------------------
-
-void KeyDecoder::putBack(const std::string& key, bool pasted) {
-    if (key.empty() || keys.size() >= maxKeys) return;
-    KeyStroke stroke;
-    if (key.size() == 1) {
-        unsigned char code = static_cast<unsigned char>(key[0]);
-        stroke.name = code == 8 ? KeyName::Backspace : KeyName::Character;
-        stroke.character = code < 128 ? code : cp437ToUnicode[code];
-    } else if (key.size() == 2) {
-        stroke = keyForScanCode(static_cast<unsigned char>(key[1]));
-    } else {
-        stroke.name = KeyName::Bytes;
-    }
-    putBack({key, stroke, pasted});
-}
-
-void KeyDecoder::putBack(const DecodedKey& key) {
-    if (key.text.empty() || !admittedToPrompt(key.pasted)) return;
-    keys.push_back(key);
-    if (!key.pasted) ++typedKeys;
-}
-
-static_assert(refusedKeyScanCode == 255, "pasteRefusedKey is the refused key");
-
-// Whether a key finds room in the prompt's queue. A typed key finds it while
-// the queue is not full, which a paste never fills; a pasted key while the
-// paste leaves typed keys their room, else the paste is refused.
-bool KeyDecoder::admittedToPrompt(bool pastedKey) {
-    if (!pastedKey) {
-        refusingPaste = false;
-        return keys.size() < maxKeys;
-    }
-    if (refusingPaste) return false;
-    if (keys.size() - typedKeys < maxKeys - typedKeysReserved && keys.size() < maxKeys) return true;
-    while (!keys.empty() && keys.back().pasted) keys.pop_back();
-    KeyStroke refused;
-    refused.name = KeyName::Bytes;
-    // A queue full of typed keys has no room even for the refused key.
-    if (keys.size() < maxKeys) keys.push_back({pasteRefusedKey, refused, true});
-    refusingPaste = true;
-    return false;
-}
-
-// A pasted block is text: its characters, Tabs and line ends are kept. Every
-// other key (Esc, Backspace, a cursor key) is dropped from it; at the prompt,
-// where a paste becomes lines to run, one pastedControlScanCode key stands
-// for them, so that the prompt refuses the paste rather than run it changed.
-void KeyDecoder::pushKey(std::string text, const KeyStroke& keyStroke) {
-    KeyStroke stroke = keyStroke;
-    std::deque<DecodedKey>& queue = diverted ? *diverted : keys;
-    if (!diverted && text.empty()) return;  // the prompt has no code for it
-    if (diverted && queue.size() >= maxKeys) {
-        // A paste too big to wait whole ends at its last whole line: the
-        // line it was in the middle of is taken back, and the rest is dropped,
-        // so that no line runs cut short.
-        if (pasting && !droppingPaste) {
-            while (!queue.empty() && queue.back().pasted && queue.back().text != "\r") queue.pop_back();
-            droppingPaste = true;
-        }
-        return;
-    }
-    if (pasting && escapeInPaste) pushPastedControl();
-    if (pasting) {
-        if (droppingPaste) return;
-        bool refused = text.size() > 2 && static_cast<unsigned char>(text[1]) == refusedKeyScanCode;
-        unsigned char code = static_cast<unsigned char>(text[0]);
-        if (text.size() != 1 && !refused) code = 0;
-        if (!refused && code < 32 && code != 9 && code != 13) {
-            if (diverted || (!keys.empty() && keys.back().pasted && keys.back().text == pastedControlKey)) return;
-            text = pastedControlKey;
-            stroke = KeyStroke();
-            stroke.name = KeyName::Bytes;
-        }
-    }
-    if (!diverted && !admittedToPrompt(pasting)) return;
-    queue.push_back({std::move(text), stroke, pasting});
-    if (!diverted && !pasting) ++typedKeys;
-}
-
-void KeyDecoder::pushPastedControl() {
-    escapeInPaste = false;
-    if (diverted || droppingPaste) return;
-    if (!keys.empty() && keys.back().pasted && keys.back().text == pastedControlKey) return;
-    if (!admittedToPrompt(true)) return;
-    KeyStroke control;
-    control.name = KeyName::Bytes;
-    keys.push_back({pastedControlKey, control, true});
-}
-
-void KeyDecoder::pushCharacter(int code) {
-    pushCharacter(code, code < 128 ? static_cast<char32_t>(code) : cp437ToUnicode[code]);
-}
-
-void KeyDecoder::pushCharacter(int code, char32_t character, std::uint8_t modifiers) {
-    KeyStroke stroke;
-    stroke.name = KeyName::Character;
-    stroke.character = character;
-    stroke.modifiers = modifiers;
-    pushKey(std::string(1, static_cast<char>(code)), stroke);
-}
-
-// Alt with a character that has a PC Alt code: that code at the prompt, the
-// character itself (a capital stays one) for a command.
-void KeyDecoder::pushAlt(unsigned char byte) {
-    KeyStroke stroke;
-    stroke.name = KeyName::Character;
-    stroke.character = byte;
-    stroke.modifiers = altModifier;
-    std::string text(1, '\0');
-    text += static_cast<char>(altScanCode(byte));
-    pushKey(std::move(text), stroke);
-}
-
-void KeyDecoder::pushNamed(const KeyStroke& stroke) {
-    int value = pcKeyValue(stroke);
-    if (stroke.name == KeyName::Character && stroke.modifiers == altModifier && stroke.character < 128)
-        value = scanKey(altScanCode(static_cast<unsigned char>(stroke.character)));
-    std::string text;
-    if (value >= 256) {
-        text.assign(1, '\0');
-        text += static_cast<char>(value - 256);
-    } else if (value > 0) {
-        text.assign(1, static_cast<char>(value));
-    }
-    pushKey(std::move(text), stroke);
-}
-
-void KeyDecoder::pushScanCode(int scanCode) {
-    KeyStroke stroke = keyForScanCode(scanCode);
-    std::string key(1, '\0');
-    key += static_cast<char>(scanCode);
-    pushKey(std::move(key), stroke);
-}
-
-void KeyDecoder::pushRefused(const std::string& bytes, const KeyStroke& stroke) {
-    std::string key(1, '\0');
-    key += static_cast<char>(refusedKeyScanCode);
-    pushKey(key + bytes, stroke);
-}
-
-// Reports are for a command that asked for them; the prompt asked for none.
-void KeyDecoder::pushReport(const KeyStroke& stroke) {
-    if (!diverted || stroke.name == KeyName::None || diverted->size() >= maxKeys) return;
-    diverted->push_back({std::string(), stroke, false});
-}
-
-std::size_t KeyDecoder::firstVisibleKey() const {
-    if (!typedOnly) return 0;
-    // A long paste waiting with no typed key among it is not walked through.
-    if (typedKeys == 0) return keys.size();
-    std::size_t index = 0;
-    while (index < keys.size() && keys[index].pasted) ++index;
-    return index;
-}
-
-bool KeyDecoder::hasKey() const { return firstVisibleKey() < keys.size(); }
-
-std::string KeyDecoder::peekKey() const {
-    std::size_t index = firstVisibleKey();
-    return index < keys.size() ? keys[index].text : std::string();
-}
-
-bool KeyDecoder::peekIsPasted() const {
-    std::size_t index = firstVisibleKey();
-    return index < keys.size() && keys[index].pasted;
-}
-
-std::string KeyDecoder::takeKey() { return takeDecodedKey().text; }
-
-DecodedKey KeyDecoder::takeDecodedKey() {
-    std::size_t index = firstVisibleKey();
-    if (index >= keys.size()) return DecodedKey();
-    DecodedKey key = std::move(keys[index]);
-    if (!key.pasted) --typedKeys;
-    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(index));
-    return key;
-}
-
-void KeyDecoder::dropRestOfPaste() {
-    while (!keys.empty() && keys.front().pasted) keys.pop_front();
-    if (pasting) droppingPaste = true;
-}
-
-bool KeyDecoder::pasteStillComing(long long nowMs) const {
-    return pasting && !recorded && nowMs - lastFeedMs <= pasteSilenceMs;
-}
-
-std::size_t KeyDecoder::keyCount() const { return keys.size(); }
-
 void KeyDecoder::reset() {
     stage = Stage::Idle;
     sequence.clear();
     overlong = false;
-}
-
-void KeyDecoder::clear() {
-    keys.clear();
-    typedKeys = 0;
-    reset();
-    pasting = droppingPaste = pastedCarriageReturn = refusingPaste = escapeInPaste = false;
-    utf8 = Utf8Decoder();
-    utf8Bytes.clear();
 }

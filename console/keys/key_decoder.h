@@ -138,10 +138,15 @@ private:
     void pushReport(const KeyStroke& stroke);
     void reset();
 
+    // Bracketed paste (key_paste.cpp).
+    void endSilentPaste(long long nowMs);
+    bool takePasteMarker();  // the sequence is a paste marker, taken
+    bool keepPastedKey(std::string& text, KeyStroke& stroke);  // false: dropped
+    void pushPastedControl();
+
     bool admittedToPrompt(bool pastedKey);
     std::size_t firstVisibleKey() const;  // index of the key takeKey would take
     void pushKey(std::string text, const KeyStroke& stroke);
-    void pushPastedControl();
 
     std::deque<DecodedKey> keys;
     std::deque<DecodedKey>* diverted = nullptr;
