@@ -1,0 +1,167 @@
+// The model's scrolls replayed as the terminal's own scroll-region scrolls, so
+// that it moves what it shows instead of being sent every row again; the rows
+// that left the top pass through the terminal's bottom row on the way, so
+// that they reach its scrollback in order, also after a change of size.
+#include "console/model/renderer_internal.h"
+
+#include <cstring>
+
+namespace {
+
+void setRegion(const ScrollEvent& event) {
+    std::string& out = renderer.out;
+    if (renderer.regionTop != event.top || renderer.regionBottom != event.bottom) {
+        out += "\033[";
+        appendNumber(out, event.top);
+        out += ';';
+        appendNumber(out, event.bottom);
+        out += 'r';
+        renderer.regionTop = event.top;
+        renderer.regionBottom = event.bottom;
+    }
+}
+
+// A row scrolled off the top, its kept cells and its fill after them.
+struct KeptRow {
+    const Cell* cells;
+    int length;
+    Cell fill;
+};
+
+KeptRow keptRow(int index) {
+    const ScrolledOffRows& kept = screen.scrolledOff;
+    int start = index == 0 ? 0 : kept.ends[index - 1];
+    return {kept.cells.data() + start, kept.ends[index] - start, kept.fills[index]};
+}
+
+void expandKeptRow(const KeptRow& row, Cell* cells) {
+    for (int column = 0; column < screenColumns; ++column)
+        cells[column] = column < row.length ? row.cells[column] : row.fill;
+}
+
+// A scroll up from the top row by count rows, whose rows that left are kept
+// from firstKept on: each leaves the terminal's top row showing what it held,
+// the ones that came in and left within the frame written on the bottom row
+// in between, so that the terminal's scrollback holds them all in order.
+void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
+    std::string& out = renderer.out;
+    int height = event.bottom - event.top + 1;
+    int distance = event.count;
+    static Cell expanded[maximumScreenColumns];
+    for (int row = 1; row <= height && row <= distance; ++row) {
+        expandKeptRow(keptRow(firstKept + row - 1), expanded);
+        renderCells(row, expanded);
+    }
+    setRegion(event);
+    appendCursorMove(out, event.bottom, 1);
+    bool atLineStart = true;
+    for (int step = 1; step <= distance; ++step) {
+        int entering = step + height;  // the kept row that comes in now, if it leaves again
+        if (entering > distance) {
+            out += atLineStart ? "\n" : "\r\n";
+            atLineStart = true;
+            continue;
+        }
+        KeptRow row = keptRow(firstKept + entering - 1);
+        // The terminal blanks the row that comes in in the current colours.
+        if (renderer.attribute != row.fill.attribute) {
+            appendAttribute(out, row.fill.attribute);
+            renderer.attribute = row.fill.attribute;
+        }
+        out += atLineStart ? "\n" : "\r\n";
+        atLineStart = row.length == 0;
+        for (int column = 0; column < row.length; ++column) {
+            const Cell& cell = row.cells[column];
+            if (renderer.attribute != cell.attribute) {
+                appendAttribute(out, cell.attribute);
+                renderer.attribute = cell.attribute;
+            }
+            appendGlyph(out, cell.code == unknownCode ? ' ' : cell.code);
+        }
+    }
+    if (distance < height) {
+        for (int row = event.top; row <= event.bottom - distance; ++row)
+            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 + distance],
+                        sizeof(Cell) * screenColumns);
+        forgetRows(event.bottom - distance + 1, event.bottom);
+    } else {
+        forgetRows(event.top, event.bottom);
+    }
+    renderer.cursorRow = renderer.cursorColumn = unknown;
+}
+
+}  // namespace
+
+// Replays one scroll; returns how many kept rows it used.
+int replayScroll(const ScrollEvent& event, int firstKept) {
+    int height = event.bottom - event.top + 1;
+    int distance = event.count > 0 ? event.count : -event.count;
+    bool kept = event.top == 1 && event.count > 0;
+    // Terminals ignore a scroll region of one line: its row is written again.
+    if (height < 2) {
+        forgetRows(event.top, event.bottom);
+        return kept ? distance : 0;
+    }
+    bool keptAll = kept && !screen.scrolledOff.overflowed && !renderer.guest &&
+                   static_cast<int>(screen.scrolledOff.ends.size()) >= firstKept + distance;
+    if (terminalIsFull() && keptAll) {
+        replayScrollWithScrollback(event, firstKept);
+        return distance;
+    }
+    if (!terminalIsFull() || distance >= height) {
+        forgetRows(event.top, event.bottom);
+        return kept ? distance : 0;
+    }
+    std::string& out = renderer.out;
+    setRegion(event);
+    if (event.count > 0) {
+        appendCursorMove(out, event.bottom, 1);
+        for (int i = 0; i < distance; ++i) out += '\n';
+        for (int row = event.top; row <= event.bottom - distance; ++row)
+            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 + distance],
+                        sizeof(Cell) * screenColumns);
+        forgetRows(event.bottom - distance + 1, event.bottom);
+    } else {
+        appendCursorMove(out, event.top, 1);
+        for (int i = 0; i < distance; ++i) out += "\033M";
+        for (int row = event.bottom; row >= event.top + distance; --row)
+            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 - distance],
+                        sizeof(Cell) * screenColumns);
+        forgetRows(event.top, event.top + distance - 1);
+    }
+    renderer.cursorRow = renderer.cursorColumn = unknown;
+    return kept ? distance : 0;
+}
+
+void sendScrolledOffRowsToScrollback() {
+    const ScrolledOffRows& kept = screen.scrolledOff;
+    if (renderer.guest || kept.ends.empty() || kept.overflowed) return;
+    std::string& out = renderer.out;
+    // Each goes onto the terminal's top row and out of it by a scroll of
+    // the whole terminal, at the size the terminal has now; what it shows
+    // meanwhile is painted over after.
+    out += "\033[r";
+    for (std::size_t index = 0; index < kept.ends.size(); ++index) {
+        KeptRow row = keptRow(static_cast<int>(index));
+        appendCursorMove(out, 1, 1);
+        int length = row.length < renderer.columns ? row.length : renderer.columns;
+        for (int column = 0; column < length; ++column) {
+            const Cell& cell = row.cells[column];
+            if (renderer.attribute != cell.attribute) {
+                appendAttribute(out, cell.attribute);
+                renderer.attribute = cell.attribute;
+            }
+            appendGlyph(out, cell.code == unknownCode ? ' ' : cell.code);
+        }
+        if (renderer.attribute != row.fill.attribute) {
+            appendAttribute(out, row.fill.attribute);
+            renderer.attribute = row.fill.attribute;
+        }
+        if (length < renderer.columns) out += "\033[K";
+        appendCursorMove(out, renderer.rows, 1);
+        out += '\n';
+    }
+    renderer.regionTop = renderer.regionBottom = unknown;
+    renderer.cursorRow = renderer.cursorColumn = unknown;
+    forgetScrolledOffRows();
+}
