@@ -95,8 +95,10 @@ const char* const helpLines[] = {
     nullptr,
 };
 
-// A help line on as many rows as the screen's width needs, broken after the
-// last space that fits; the rows after the first keep the line's indentation.
+}  // namespace
+
+// A row written to its last column has already moved the cursor to the start
+// of the next row, so no line end follows it: that would leave a blank row.
 void writeHelpLine(const Text& line) {
     Text rest = line;
     int indentation = 0;
@@ -106,14 +108,18 @@ void writeHelpLine(const Text& line) {
         int cut = screenColumns + 1;
         while (cut > 1 && midPart(rest, cut, 1) != " ") --cut;
         if (cut <= indentation + 1) cut = screenColumns + 1;  // one word too long for a row: cut it
-        writeText(leftPart(rest, cut - 1));
-        newLine();
+        Text piece = leftPart(rest, cut - 1);
+        writeText(piece);
+        if (textLength(piece) < screenColumns) newLine();
         Text after = midPart(rest, cut);
         while (leftPart(after, 1) == " ") after = midPart(after, 2);
         rest = spaces(indentation) + after;
     }
     writeText(rest);
+    if (textLength(rest) < screenColumns) newLine();
 }
+
+namespace {
 
 // Any key ends the pause, an extended one included; it is taken and dropped.
 // Between polls the console sleeps until a key arrives instead of spinning.
@@ -135,8 +141,7 @@ void showHelp() {
         if (line == nullptr) {
             waitForAnyKey();
         } else {
-            if (line[0] != '\0') writeHelpLine(line);
-            newLine();
+            writeHelpLine(line);
         }
     }
     endProgram();

@@ -1,6 +1,7 @@
 // Tests of the help viewer over the in-memory console: the three pages as they
 // stand on the screen at each pause, the colours taken from under the cursor,
-// the pauses ended by any key, and row 25 left alone.
+// the pauses ended by any key, row 25 left alone, and a line wrapped at 40
+// columns on just the rows it needs.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -246,5 +247,58 @@ TEST(HelpTypeAheadTest, EachKeyEndsOnePause) {
     ASSERT_EQ(run.pauses.size(), 1u);
     expectPage(run.pauses[0], 2);
 }
+
+// One help line at 40 columns, written from the last row of the text window
+// as the viewer writes it, then a marker line: the rows the line took, right
+// above the marker. A row that fills the width has moved the cursor on
+// already: no blank row follows it, wrapped or not.
+struct WrapCase {
+    std::string line;
+    std::vector<std::string> rows;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
+class HelpLineWrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(HelpLineWrapTest, TheLineTakesItsRowsAndNoMore) {
+    const WrapCase& c = GetParam();
+    openMemoryConsole(12, 40);
+    moveCursor(screenRows - 1, 1);
+    newLine();
+    writeHelpLine(Text(c.line));
+    writeHelpLine("marker");
+    std::vector<std::string> shown;
+    int marker = screenRows - 2;
+    for (int row = marker - static_cast<int>(c.rows.size()); row < marker; ++row)
+        shown.push_back(cp437Bytes(screenRowText(row)));
+    std::vector<std::string> expected;
+    for (const std::string& row : c.rows) expected.push_back(padded(row));
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(cp437Bytes(screenRowText(marker)), padded("marker"));
+    EXPECT_EQ(cp437Bytes(screenRowText(marker + 1)), padded(""));
+    EXPECT_EQ(cursorRow(), marker + 1);
+    EXPECT_EQ(cursorColumn(), 1);
+}
+
+const std::string dashes66(66, '-'), twoRowsOfY = "  " + std::string(38, 'y');
+
+INSTANTIATE_TEST_SUITE_P(
+    FortyColumns, HelpLineWrapTest,
+    ::testing::Values(
+        // Shorter than the row, and exactly the row's width unwrapped.
+        WrapCase{"a short line", {"a short line"}},
+        WrapCase{"/c - turns automatic clear screen on/off", {"/c - turns automatic clear screen on/off"}},
+        // A first piece that fills the row: broken at a space, or one word cut.
+        WrapCase{"  in an automated fashion.  Just type in a command with either a",
+                 {"  in an automated fashion.  Just type in", "  a command with either a"}},
+        WrapCase{dashes66, {dashes66.substr(0, 40), dashes66.substr(40)}},
+        // A middle piece that fills the row, and a last one.
+        WrapCase{"  lead " + std::string(38, 'y') + " tail", {"  lead", twoRowsOfY, "  tail"}},
+        WrapCase{"short " + std::string(40, 'x'), {"short", std::string(40, 'x')}},
+        // A word of three rows: every piece fills its row.
+        WrapCase{std::string(120, '='), {std::string(40, '='), std::string(40, '='), std::string(40, '=')}},
+        // The empty line is a line end alone.
+        WrapCase{"", {""}}));
 
 }  // namespace
