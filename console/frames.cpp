@@ -1,15 +1,16 @@
 // Showing the model: the frame for what it changed made and sent to the
 // terminal, and the state a freshly opened console starts in.
 #include "console/internal.h"
+#include "console/host/terminal_restore.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/system/system.h"
 
 void renderToTerminal() {
     renderFrame();
-    if (renderer.out.empty()) return;
-    sendToTerminal(renderer.out);
+    if (!renderer.out.empty()) sendToTerminal(renderer.out);
     renderer.out.clear();
+    refreshTerminalRestore();
 }
 
 void resetToOpeningState() {

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "console/host/host_reports.h"
+#include "console/host/terminal_mode_bytes.h"
+#include "console/host/terminal_restore.h"
 #include "console/internal.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
@@ -75,8 +77,11 @@ void openTerminal(TerminalKind kind) {
         appendCursorMove(firstBytes, facts.rows, 1);
         firstBytes.append(static_cast<std::size_t>(facts.rows), '\n');
         firstBytes += "\033[H\033[2J";
+        firstBytes += bracketedPasteOn;  // for as long as zerak runs
     }
-    if (!takeTerminalOver(kind, firstBytes, cursorStyleResetFor(facts))) std::exit(1);
+    // The way out is ready before the signal handlers that may take it.
+    keepCursorStyleReset(cursorStyleResetFor(facts));
+    if (!takeTerminalOver(kind, firstBytes)) std::exit(1);
 }
 
 // A guest learns where the cursor stands and the attribute of the cell under

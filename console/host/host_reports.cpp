@@ -6,6 +6,7 @@
 #include "console/host/host_reports.h"
 
 #include "console/console.h"
+#include "console/host/terminal_restore.h"
 #include "console/internal.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
@@ -36,6 +37,7 @@ void sendWithFrame(const std::string& report) {
     renderer.out += report;
     sendToTerminal(renderer.out);
     renderer.out.clear();
+    refreshTerminalRestore();
 }
 
 // A mark at a cell of the console: only while the terminal shows the
@@ -50,6 +52,7 @@ void sendMarkAt(int row, int column, const std::string& mark) {
     renderer.out += mark;
     sendToTerminal(renderer.out);
     renderer.out.clear();
+    refreshTerminalRestore();
 }
 
 void sendPromptTitle() {

@@ -9,6 +9,7 @@
 
 #include "console/internal.h"
 #include "console/emulation/emulation.h"
+#include "console/host/terminal_restore.h"
 #include "console/keys/cp437.h"
 #include "console/model/renderer.h"
 #include "console/run/run.h"
@@ -152,6 +153,7 @@ void drawFrameIfDue(CommandRun& run) {
     renderFrame();
     sendFrameWithoutWaiting(renderer.out);
     renderer.out.clear();
+    refreshTerminalRestore();
     run.lastFrameMs = monotonicMilliseconds();
     run.frameDue = false;
     if (answerRested) run.answersUntilMs = 0;

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/internal.h"
 #include "console/emulation/emulation.h"
+#include "console/host/terminal_restore.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/system/system.h"
@@ -39,6 +40,7 @@ bool takeTerminalSize() {
         resizeEmulation(oldRows, oldColumns);
         resizeCommandTerminal(screenRows, screenColumns);
     }
+    refreshTerminalRestore();  // a way out before the next frame finds the new size
     return true;
 }
 

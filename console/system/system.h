@@ -49,9 +49,10 @@ struct TerminalFacts {
 bool describeTerminal(TerminalKind kind, TerminalFacts& facts);
 // Takes the terminal over: its raw modes, the signal handlers; zerak's own
 // (Host) gets firstBytes (its old contents pushed to its scrollback, its
-// screen cleared) and bracketed paste. cursorStyleReset gives the terminal its
-// own cursor back when zerak leaves. False (and why) when its modes cannot be set.
-bool takeTerminalOver(TerminalKind kind, const std::string& firstBytes, const std::string& cursorStyleReset);
+// screen cleared, bracketed paste asked for). The way out's bytes are
+// prepared before (prepareTerminalRestore). False (and why) when its modes
+// cannot be set.
+bool takeTerminalOver(TerminalKind kind, const std::string& firstBytes);
 // COMSPEC names the bundled interpreter beside zerak, unless it names one.
 void nameBundledInterpreter();
 
@@ -64,9 +65,22 @@ enum class TerminalExit {
     AtCursor,     // at the console's cursor (the program put it where it ends)
     BelowScreen,  // at the start of a fresh line below all the console drew
 };
-// Gives the terminal its own modes back and puts its cursor as exit says,
-// visible, in the terminal's default shape. Idempotent and safe in a signal
-// handler; the terminal stays usable after it.
+// The bytes the terminal is sent on every way out (one for each exit) and
+// when it returns after a stop, made by the console from its state
+// (console/host/) and handed over again whenever that changes; so the way
+// out, a signal handler's included, only writes what is ready.
+constexpr int terminalRestoreSize = 256;
+struct TerminalRestore {
+    char atCursor[terminalRestoreSize];
+    int atCursorLength = 0;
+    char belowScreen[terminalRestoreSize];
+    int belowScreenLength = 0;
+    std::string onReturn;  // after a stop, once the terminal is zerak's again
+};
+void prepareTerminalRestore(const TerminalRestore& restore);
+// Gives the terminal its own modes back and sends the prepared bytes of exit
+// (the cursor put as it says, visible, in the terminal's default shape).
+// Idempotent and safe in a signal handler; the terminal stays usable after it.
 void restoreTerminal(TerminalExit exit);
 
 // The terminal's size in rows and columns; false when it cannot be told.
@@ -90,8 +104,6 @@ struct HostNames {
 HostNames hostNames();
 // Zerak's own current folder, as the system names it (empty when it cannot).
 std::string currentFolder();
-// Bytes restoreTerminal sends last (at most 31 of them: the title popped).
-void sendWhenRestoring(const std::string& bytes);
 
 // ---- Keyboard ------------------------------------------------------------------
 
@@ -100,11 +112,11 @@ void sendWhenRestoring(const std::string& bytes);
 // (0: nothing came). A terminal that has gone ends zerak.
 std::size_t waitForTypedBytes(int timeoutMilliseconds, char* bytes, std::size_t size);
 
-// What the terminal is asked to send besides keys: what a running command
-// asked of its own terminal (the mouse's reports, focus reports, the keypad's
-// application forms), so that it can be passed on; none of it at the prompt.
-// Every way out turns it off again.
-void requestHostInput(const TerminalInputModes& modes);
+// The bytes that ask the terminal to send more than keys: what a running
+// command asked of its own terminal (the mouse's reports, focus reports, the
+// keypad's application forms), so that it can be passed on; none of it at
+// the prompt. Apart from the screen's bytes; every way out turns it off again.
+void sendInputModes(const std::string& bytes);
 
 // ---- Sleeping ---------------------------------------------------------------------
 

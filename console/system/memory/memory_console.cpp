@@ -28,7 +28,6 @@ struct MemoryMachine {
     long long clockUs = 0;  // microseconds, read as if local time were UTC
     void (*commandRunner)(const Text& commandLine) = nullptr;
     std::string output;  // the frames sent since the last takeTestOutput
-    TerminalInputModes hostInput;
     std::string report;  // what the next command hands back
     InterpreterSession sessionGiven;  // to the last command
     std::vector<std::string> folderChanges;  // "FOLDER PREVIOUS", oldest first
@@ -92,13 +91,11 @@ bool isBundledInterpreter(const std::string&) { return false; }
 
 bool folderAsCdPrintsIt(std::string&) { return false; }
 
-void sendWhenRestoring(const std::string&) {}
+void prepareTerminalRestore(const TerminalRestore&) {}
 
 void restoreTerminal(TerminalExit) {}
 
-void requestHostInput(const TerminalInputModes& modes) { machine.hostInput = modes; }
-
-TerminalInputModes testHostInput() { return machine.hostInput; }
+void sendInputModes(const std::string&) {}
 
 // Keys come from the test's queues, straight into the decoder: a wait only
 // gives the test's idle hook its turn, or moves the clock on.

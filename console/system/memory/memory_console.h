@@ -58,8 +58,6 @@ std::string takeTestOutput();
 void beginTestEmulation(bool plainTextShortcut = true);  // false: everything through the emulator
 std::string feedTestEmulation(const std::string& bytes);
 void endTestEmulation();
-// What the console last asked the terminal to send besides keys.
-TerminalInputModes testHostInput();
 // Moves the test clock on.
 void advanceTestClock(long long milliseconds);
 // The history file: absent unless set; its bytes as the file would hold them,

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -18,10 +19,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/internal.h"
-#include "console/emulation/emulation.h"
-#include "console/model/screen.h"
-#include "console/model/renderer.h"
 #include "console/system/posix/posix.h"
 #include "console/system/posix/terminfo.h"
 #include "console/system/system.h"
@@ -39,36 +36,15 @@ struct HostTerminal {
     int frameDescriptor = -1;
     std::string unsent;
     volatile sig_atomic_t restored = 0;
-    std::string cursorStyleReset;  // what gives the terminal its own cursor back
-    bool bracketedPaste = false;   // asked of the terminal for as long as zerak runs
     TerminalChange change;         // since the console last asked
-    TerminalInputModes input;      // asked of it for a running command
-    volatile sig_atomic_t inputAsked = 0;  // some of it is on: every way out turns it off
-    char lastBytes[32] = "";  // sent last when the terminal is given back
+    // The way out's bytes as the console last prepared them, in two slots:
+    // the one in use is never written, so that a signal handler that comes
+    // while the other is filled writes the last one whole.
+    TerminalRestore restore[2];
+    volatile sig_atomic_t restoreInUse = 0;
 };
 
 HostTerminal host;
-
-const char bracketedPasteOn[] = "\033[?2004h";
-const char bracketedPasteOff[] = "\033[?2004l";
-// The mouse in every mode off, focus reports off, the numeric keypad.
-const char inputModesOff[] = "\033[?1006l\033[?1003l\033[?1002l\033[?1000l\033[?1004l\033>";
-
-// What asks the terminal for modes: the mouse's reports always in the
-// extended form (CSI <), whatever the command asked for, so that any cell of
-// a wide screen can be told; the command gets them in its own form.
-std::string inputModesOn(const TerminalInputModes& modes) {
-    std::string out = inputModesOff;
-    if (modes.mouse != MouseTracking::None) {
-        out += modes.mouse == MouseTracking::Clicks ? "\033[?1000h"
-             : modes.mouse == MouseTracking::Drags  ? "\033[?1002h"
-                                                    : "\033[?1003h";
-        out += "\033[?1006h";
-    }
-    if (modes.focusEvents) out += "\033[?1004h";
-    if (modes.applicationKeypad) out += "\033=";
-    return out;
-}
 
 bool termStartsWith(const char* term, const char* family) {
     return term && std::strncmp(term, family, std::strlen(family)) == 0;
@@ -210,9 +186,8 @@ bool describeTerminal(TerminalKind kind, TerminalFacts& facts) {
     return true;
 }
 
-bool takeTerminalOver(TerminalKind kind, const std::string& firstBytes, const std::string& cursorStyleReset) {
+bool takeTerminalOver(TerminalKind kind, const std::string& firstBytes) {
     const char* program = kind == TerminalKind::Host ? "zerak" : "zhelp";
-    host.cursorStyleReset = cursorStyleReset;
     if (!setRawMode()) {
         std::fprintf(stderr, "%s: cannot set the terminal's modes\n", program);
         return false;
@@ -220,8 +195,7 @@ bool takeTerminalOver(TerminalKind kind, const std::string& firstBytes, const st
     if (kind == TerminalKind::Host) {
         const char* name = ttyname(host.outputDescriptor);
         if (name) host.frameDescriptor = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        host.bracketedPaste = true;
-        sendToTerminal(firstBytes + bracketedPasteOn);
+        sendToTerminal(firstBytes);
     }
     installSignalHandlers();
     return true;
@@ -229,14 +203,7 @@ bool takeTerminalOver(TerminalKind kind, const std::string& firstBytes, const st
 
 int terminalInputDescriptor() { return host.inputDescriptor; }
 
-void requestHostInput(const TerminalInputModes& asked) {
-    TerminalInputModes modes = asked;
-    modes.bracketedPaste = false;  // zerak's own, apart
-    if (host.kind != TerminalKind::Host || modes == host.input) return;
-    host.input = modes;
-    host.inputAsked = !(modes == TerminalInputModes());
-    sendToTerminal(inputModesOn(modes));
-}
+void sendInputModes(const std::string& bytes) { sendToTerminal(bytes); }
 
 bool readTerminalSize(int& rows, int& columns) { return readHostSize(rows, columns); }
 
@@ -259,71 +226,26 @@ void takeTerminalBack() {
     // sent afresh (at the size the terminal has now).
     applyRawMode();
     host.change.continued = true;
-    if (host.kind != TerminalKind::Host) return;
-    // The shell in between turned bracketed paste off; zerak's keys want it back,
-    // and a running command what it asked for.
-    std::string modes;
-    if (host.bracketedPaste) modes += bracketedPasteOn;
-    if (host.inputAsked) modes += inputModesOn(host.input);
-    sendToTerminal(modes);
+    // The shell in between turned off the modes zerak asked for.
+    const std::string& modes = host.restore[host.restoreInUse].onReturn;
+    if (!modes.empty()) sendToTerminal(modes);
 }
 
-void sendWhenRestoring(const std::string& bytes) {
-    size_t length = bytes.size() < sizeof host.lastBytes - 1 ? bytes.size() : 0;
-    bytes.copy(host.lastBytes, length);
-    host.lastBytes[length] = '\0';
+void prepareTerminalRestore(const TerminalRestore& restore) {
+    int next = 1 - host.restoreInUse;
+    host.restore[next] = restore;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // filled before it is taken
+    host.restoreInUse = next;
 }
 
 void restoreTerminal(TerminalExit exit) {
     if (host.restored) return;
     host.restored = 1;
     // Only async-signal-safe calls from here on: this also runs in handlers.
-    char buffer[192];
-    int length = 0;
-    auto add = [&](const char* text) {
-        while (*text && length < static_cast<int>(sizeof buffer) - 1) buffer[length++] = *text++;
-    };
-    auto addNumber = [&](int number) {
-        char digits[12];
-        int count = 0;
-        do {
-            digits[count++] = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number > 0 && count < 11);
-        while (count > 0 && length < static_cast<int>(sizeof buffer) - 1) buffer[length++] = digits[--count];
-    };
-    add("\033[0m");
-    if (host.kind == TerminalKind::Host) add(bracketedPasteOff);
-    if (host.inputAsked) add(inputModesOff);
-    add("\033[r");  // resetting the scroll region homes the cursor, so move it after
-    int row = cursorRow();
-    int column = cursorColumn();
-    bool newLine = false;
-    if (exit == TerminalExit::BelowScreen) {
-        // The start of a fresh line below all that zerak drew: the row under
-        // its screen, or on a terminal no taller, the last row scrolled up.
-        column = 1;
-        row = screenRows + 1;
-        if (host.kind == TerminalKind::Guest) {
-            row = cursorRow() + 1;  // a guest drew up to its cursor
-            if (cursorColumn() == 1) --row;
-        }
-        if (row > renderer.rows) {
-            row = renderer.rows;
-            newLine = true;
-        }
-    }
-    if (row > renderer.rows) row = renderer.rows;
-    add("\033[");
-    addNumber(row);
-    add(";");
-    addNumber(column);
-    add("H");
-    if (newLine) add("\n");
-    add(host.cursorStyleReset.c_str());
-    add(host.lastBytes);
-    ssize_t ignored = write(host.outputDescriptor, buffer, static_cast<size_t>(length));
-    ignored = write(host.outputDescriptor, renderer.showCursor.data(), renderer.showCursor.size());
+    const TerminalRestore& restore = host.restore[host.restoreInUse];
+    const char* bytes = exit == TerminalExit::AtCursor ? restore.atCursor : restore.belowScreen;
+    int length = exit == TerminalExit::AtCursor ? restore.atCursorLength : restore.belowScreenLength;
+    ssize_t ignored = write(host.outputDescriptor, bytes, static_cast<size_t>(length));
     (void)ignored;
     // With its own modes back the terminal makes signals of the interrupt and
     // quit keys again; zerak is ending, so those typed now are not for it.
