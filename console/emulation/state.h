@@ -111,5 +111,5 @@ void handOverToEmulator();
 // The input filter (emulation/input_filter.cpp): one byte of the command's
 // output as the emulator may see it, appended to out.
 void filterByte(unsigned char byte, std::string& out);
-// Everything the emulator is given goes through here (input_filter.cpp).
+// Everything the emulator is given goes through here (filter_guard.cpp).
 void writeToEmulatorGuarded(const char* bytes, std::size_t length);
