@@ -103,6 +103,13 @@ void dropRestOfPaste();
 // the screen's size changed (false); a negative timeout waits for a key or a
 // change of size. Never spins.
 bool waitForKey(int timeoutMilliseconds);
+// Whether the terminal shows the console: false while it is too small for
+// it and shows the one-line notice instead.
+bool screenShown();
+// Sleeps until the terminal has room for the console again. Keys typed
+// meanwhile wait, whole and in order, for the reader after it, which takes
+// them at the size they will be seen at (a line's field at its new width).
+void waitForRoom();
 Text currentDate();
 Text currentTime();
 // Milliseconds until currentTime's text next changes (at least 1).

@@ -1,8 +1,10 @@
 // Keys from the terminal into the key decoder: what is read without waiting,
 // and the wait for a key, which also wakes for a pending sequence's timeout,
-// for a tone's turn and for a change of the terminal's size. The system only
+// for a tone's turn and for a change of the terminal's size; the wait for
+// room on a terminal too small for the console. The system only
 // waits and reads bytes; what to wait for, and for how long, is decided here.
 #include "console/internal.h"
+#include "console/model/renderer.h"
 #include "console/run/screen_size.h"
 #include "console/speaker.h"
 #include "console/system/system.h"
@@ -53,5 +55,24 @@ bool waitForKeyOrTimeout(int timeoutMilliseconds) {
         if (tone >= 0 && (wait < 0 || tone < wait)) wait = tone;
         readKeys(wait);
         terminalAsked = true;
+    }
+}
+
+bool screenShown() { return !terminalTooSmall(renderer.rows, renderer.columns); }
+
+void waitForRoom() {
+    if (screenShown()) return;
+    renderToTerminal();  // the notice
+    releaseLastCommand();
+    while (!screenShown()) {
+        serviceTones();
+        long long now = monotonicMilliseconds();
+        // Keys go on being read (so that none is lost and a sequence is
+        // decoded as it was typed) and wait in the decoder.
+        int wait = keyDecoder().millisecondsUntilExpiry(now);
+        int tone = millisecondsUntilNextToneIsDue();
+        if (tone >= 0 && (wait < 0 || tone < wait)) wait = tone;
+        readKeys(wait);
+        keyDecoder().expire(monotonicMilliseconds());
     }
 }

@@ -208,6 +208,9 @@ void redrawLine(int row, int column, int width, int cursorPosition, const Text& 
 }
 
 Text editLine(const Text& initialText, int fieldLength, int startPosition) {
+    // The field opens at the width it is edited at, not at the smallest
+    // console's while the terminal has no room for it.
+    waitForRoom();
     const int fieldRowsFromBottom = screenRows - cursorRow();
     EditedField field = openField(initialText, fieldLength, startPosition);
     if (field.commandLine) startUndo(field);
@@ -219,6 +222,11 @@ Text editLine(const Text& initialText, int fieldLength, int startPosition) {
         if (redraw) redrawField(field);
         redraw = true;
         const KeyCode key = nextKey();
+        // The size may have changed while the key was awaited (keys typed on
+        // a terminal too small are held until it has room): the key acts on
+        // the field as it is now.
+        field.row = screenRows - fieldRowsFromBottom;
+        if (field.commandLine) field.maxLength = screenColumns - 10;
         const bool pasted = lastKeyWasPasted();
         const Text textBefore = field.text;
         const int positionBefore = field.position;

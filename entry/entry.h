@@ -34,6 +34,15 @@ constexpr KeyCode keyScreenResized = 0;
 KeyCode readKeyWithClock();
 void setCursorForMode(int row, int column, int mode);
 
+// The status line (status_line.cpp): writeStatusLine writes it at the cursor
+// on the freshly scrolled status row (date and time, then the folder, which
+// the interpreter's "cd" prints); statusLineScrolledUp says that the row no
+// longer holds it; redrawStatusLineForWidth draws it again on its row, the
+// cursor kept, when the screen's width is no longer the one it was drawn for.
+void writeStatusLine();
+void statusLineScrolledUp();
+void redrawStatusLineForWidth();
+
 // Line editor. maxLength commandLineField: the field of a command line,
 // screenColumns - 10 (70 at 80 columns), following the screen's width.
 constexpr int commandLineField = -1;

@@ -1,7 +1,8 @@
 // The key reader: zerak's one blocking keyboard read, which keeps the date and
 // time on the status row current while liveClock is 1, shapes the cursor to
 // show insertMode, and tells of a change of the screen's size. It writes
-// nothing but the 19-character clock text.
+// nothing but the 19-character clock text, and the status line drawn again
+// when a change of width found it drawn for another.
 #include "entry/entry.h"
 
 std::int16_t liveClock;
@@ -23,7 +24,13 @@ KeyCode readKeyWithClock() {
     const int homeRowsFromBottom = screenRows - cursorRow();
     const int homeColumn = cursorColumn();
     for (;;) {
-        if (!keyWaiting() && takeScreenSizeChange()) return keyScreenResized;
+        // Nothing of the console shows on a terminal too small for it: keys
+        // typed there wait until they can be taken where they are seen.
+        waitForRoom();
+        if (!keyWaiting() && takeScreenSizeChange()) {
+            redrawStatusLineForWidth();
+            return keyScreenResized;
+        }
         if (liveClock == 1) {
             while (!keyWaiting() && !screenSizeChangeWaiting()) {
                 Text timeNow = currentTime();

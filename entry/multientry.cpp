@@ -24,10 +24,16 @@ const Text abortedMessage = "        * ABORTED *";
 // would otherwise be.
 bool noticeOnStatusRow = false;
 
-void logLine(const Text& prompt, const Text& text) {
-    noticeOnStatusRow = false;
+// The status row scrolls up, and the status line with it.
+void scrollStatusRow() {
     moveCursor(screenRows - 1, 1);
     newLine();
+    statusLineScrolledUp();
+}
+
+void logLine(const Text& prompt, const Text& text) {
+    noticeOnStatusRow = false;
+    scrollStatusRow();
     moveCursor(screenRows - 1, 1);
     writeText(prompt);
     markEntryLogged(screenRows - 1);  // the terminal's marks: the entry starts on this row
@@ -74,8 +80,7 @@ void showFirstPrompt() {
 
 // The one line that says why a paste was refused, above the prompt bar.
 void showNotice(const Text& notice) {
-    moveCursor(screenRows - 1, 1);
-    newLine();
+    scrollStatusRow();
     moveCursor(screenRows - 1, 1);
     writeText(leftPart(notice, screenColumns));
     noticeOnStatusRow = true;
@@ -141,8 +146,7 @@ int enterCommands() {
         }
 
         if (line == escapeMarker) {
-            moveCursor(screenRows - 1, 1);
-            newLine();
+            scrollStatusRow();
             writeText(abortedMessage);
             newLine();
             return 0;

@@ -26,7 +26,6 @@ const Text singleHorizontal = "\xC4";     // ─
 const Text singleUpLeft = "\xD9";         // ┘
 
 const Text promptBar = "\xCD\xCD> ";  // "══> "
-const Text pathSeparator = " \xBA ";  // " ║ "
 
 // The three notice texts inside the banner box, 62 columns each.
 const Text bannerNotices[3] = {
@@ -80,13 +79,7 @@ void startUp() {
 void drawStatusLine() {
     moveCursor(screenRows - 1, 1);
     newLine();
-    if (ShellSettings.dateTime == 1) {
-        writeText(currentDate());
-        writeText(" ");
-        writeText(currentTime());
-        if (ShellSettings.pathDisplay == 1) writeText(pathSeparator);
-    }
-    if (ShellSettings.pathDisplay == 1) runCommand("cd");
+    writeStatusLine();
 }
 
 void drawPromptBar() {

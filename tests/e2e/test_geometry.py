@@ -251,6 +251,111 @@ class GeometryTest(ZerakTestCase):
                 self.assertTrue(s.screen().text(24).rstrip().endswith("_two/three"))
                 s.close()
 
+    # ---- The status line and the keys across a shrink and a grow -------------------
+
+    DEEP = ("a-quite-long-folder-name-to-start", "and-another-quite-long-folder", "the-end-of-it")
+
+    def enter_deep_folder(self, s, zerak):
+        os.makedirs(os.path.join(s.cwd, *self.DEEP))
+        for step in self.DEEP:
+            screen = self.run_line(s, zerak, "cd " + step)
+        return screen
+
+    def assertStatusLineFor(self, screen, folder, width, height):
+        """The status row as a fresh one at this width: the folder whole, or
+        by its end after "...", in black on grey across the row."""
+        where = screen.dump()
+        row = screen.text(height - 1)
+        self.assertRegex(row, STATUS, where)
+        room = width - 22
+        shown = folder if len(folder) <= room else "..." + folder[len(folder) - (room - 3):]
+        self.assertEqual(row[19:], (" \u2551 " + shown).ljust(width - 19), where)
+        self.assertEqual(set(screen.attributes(height - 1)), {BLACK_ON_GREY}, where)
+
+    def test_the_status_line_is_drawn_again_for_each_width(self):
+        # The bundled interpreter's folder drawn without a process, and a
+        # foreign interpreter's, which runs "cd" again at the prompt.
+        for interpreter in ("zcmd", "foreign"):
+            with self.subTest(interpreter=interpreter):
+                s = self.session(width=80, height=25, log_commands=interpreter == "foreign")
+                s.wait_for_prompt()
+                zerak = s.program_pid()
+                self.enter_deep_folder(s, zerak)
+                folder = os.path.realpath(os.path.join(s.cwd, *self.DEEP))
+                s.type("echo kept")
+                for width, height in [(40, 10), (80, 25), (60, 12), (100, 30), (80, 25)]:
+                    s.resize(width, height)
+                    screen = s.wait_for(lambda sc: sc.height == height and folder[-10:] in sc.text(height - 1)
+                                        and sc.text(height - 1).rstrip().endswith(folder[-(width - 25):]),
+                                        what="the status line at %dx%d" % (width, height))
+                    self.assertStatusLineFor(screen, folder, width, height)
+                    self.assertEqual(screen.text(height), (PROMPT + "echo kept").ljust(width), screen.dump())
+                    self.assertEqual(s.cursor(), (height, 14, True))
+                s.keys("Enter")
+                screen = s.wait_for_text("kept", row=22)
+                s.close()
+
+    def test_a_resize_while_a_command_runs_leaves_the_status_line_to_the_next_prompt(self):
+        # A foreign interpreter's "cd" never runs while a command does; the
+        # next prompt's status line is drawn at the width the terminal has
+        # then, once, and the row the old one scrolled to is left as it was.
+        s = self.session(width=80, height=25, log_commands=True)
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        self.enter_deep_folder(s, zerak)
+        folder = os.path.realpath(os.path.join(s.cwd, *self.DEEP))
+
+        def folder_asked():
+            with open(s.log) as f:
+                return sum(1 for line in f if line.rstrip("\n") == "[/C] [cd] ")
+
+        s.line("echo started; read x")
+        s.wait_for_text("started")
+        wait_for_process(zerak, "sh")
+        asked = folder_asked()
+        s.resize(40, 10)
+        s.wait_for(lambda sc: sc.height == 10 and sc.text(9).startswith("started"), what="the command at 40x10")
+        time.sleep(0.3)
+        self.assertEqual(folder_asked(), asked)
+        s.keys("Enter")
+        wait_for_no_command(zerak)
+        screen = s.wait_for_prompt()
+        self.assertStatusLineFor(screen, folder, 40, 10)
+        time.sleep(0.3)
+        self.assertEqual(folder_asked(), asked + 1)
+        # A line typed on: the status line scrolled up with its log row, and
+        # a resize then draws no status line over the log.
+        s.type("echo one,")
+        s.keys("Enter")
+        screen = s.wait_for(lambda sc: sc.text(10).startswith("\u2558\u2550> "), what="the continuation prompt")
+        logged = screen.text(9)
+        s.resize(80, 25)
+        screen = s.wait_for(lambda sc: sc.height == 25 and sc.text(25).startswith("\u2558\u2550> "),
+                            what="the continuation prompt at 80x25")
+        self.assertEqual(screen.text(24).rstrip(), logged.rstrip(), screen.dump())
+        self.assertEqual(folder_asked(), asked + 1)
+
+    def test_keys_typed_below_the_smallest_size_go_into_the_field_whole(self):
+        s = self.session(width=80, height=25)
+        s.wait_for_prompt()
+        zerak = s.program_pid()
+        line = "echo " + "w" * 39  # 44 characters: more than a 40-column field holds
+        s.type(line)
+        s.wait_for_text(line, row=25)
+        s.resize(30, 8)
+        s.wait_for_text("zerak needs 40x10", row=1)
+        s.type(" MORE")
+        time.sleep(0.3)
+        s.resize(80, 25)
+        screen = s.wait_for(lambda sc: sc.height == 25 and "MORE" in sc.text(25), what="the field at 80x25")
+        self.assertEqual(screen.text(25), (PROMPT + line + " MORE").ljust(80), screen.dump())
+        self.assertEqual(set(screen.attributes(25)), {BLACK_ON_GREY}, screen.dump())
+        self.assertEqual(s.cursor(), (25, 54, True))
+        s.keys("Enter")
+        wait_for_no_command(zerak)
+        screen = s.wait_for_text("w MORE", row=23)
+        self.assertEqual(screen.text(23).rstrip(), "w" * 39 + " MORE", screen.dump())
+
 
 if __name__ == "__main__":
     main()

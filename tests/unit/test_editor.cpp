@@ -299,3 +299,68 @@ TEST_F(EditorTest, TypingAtTheEndSendsOnlyTheNewCell) {
 }
 
 }  // namespace
+
+// ---- Keys typed on a terminal too small for the console ------------------------------
+
+// While the terminal is too small, the keys wait, not one of them taken by the
+// field of the smallest console; once the terminal has room they go to the
+// field at the width it has then.
+const Text line44 = "echo " + Text(39, 'w');
+
+struct HeldKeysCase {
+    const char* name;
+    int rows, columns;  // the terminal's size once it grows again
+    const char* typed;  // typed while too small, after a line of 44 characters
+    Text expected;
+    int beeps;
+};
+
+HeldKeysCase growing;
+int idleWaitsWhileSmall = 0;
+bool keyTakenWhileSmall = false;
+
+void growTerminalOnce() {
+    if (idleWaitsWhileSmall++ > 0) return scriptRanOut();
+    // Nothing typed reached the field while the terminal was too small.
+    keyTakenWhileSmall = screenRowText(screenRows).find(Text("MORE")) != Text::npos;
+    setTestTerminalSize(growing.rows, growing.columns);
+}
+
+const HeldKeysCase heldKeysCases[] = {
+    {"back to 80x25", 25, 80, " MORE", line44 + " MORE", 0},
+    {"to 60x20, a field of 50", 20, 60, " MORE", line44 + " MORE", 0},
+    {"to 40x10, a field of 30: refused there", 10, 40, " MORE", line44, 1},
+    {"keys that edit", 25, 80, "{BS}{BS}{Home}{Del}{Del}{Del}{Del}{Del}{End}!", Text(37, 'w') + "!", 0},
+};
+
+void PrintTo(const HeldKeysCase& c, std::ostream* out) { *out << c.name; }
+
+class HeldKeysTest : public EditorTest, public ::testing::WithParamInterface<HeldKeysCase> {};
+
+TEST_P(HeldKeysTest, WaitAndTakeTheFieldOfTheSizeGrownTo) {
+    growing = GetParam();
+    idleWaitsWhileSmall = 0;
+    keyTakenWhileSmall = false;
+    drawPrompt(commandPrompt);
+    resizeMemoryConsole(8, 30);
+    ASSERT_FALSE(screenShown());
+    for (const Text& key : keysOf(growing.typed)) queueTestKey(key);
+    queueTestKey("\r");
+    setTestIdleHook(growTerminalOnce);
+    const int beepsBefore = testBeepCount();
+
+    EXPECT_EQ(editLine(line44, commandLineField, 0), growing.expected);
+    EXPECT_EQ(idleWaitsWhileSmall, 1);
+    EXPECT_FALSE(keyTakenWhileSmall);
+    EXPECT_TRUE(screenShown());
+    EXPECT_EQ(screenColumns, growing.columns);
+    EXPECT_EQ(cursorRow(), growing.rows);  // the field's row followed the bottom
+    EXPECT_EQ(testBeepCount() - beepsBefore > 0 ? 1 : 0, growing.beeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HeldKeysTest, ::testing::ValuesIn(heldKeysCases),
+                         [](const ::testing::TestParamInfo<HeldKeysCase>& info) {
+                             std::string name;
+                             for (char ch : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
