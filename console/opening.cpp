@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/host/cursor_form.h"
 #include "console/host/host_reports.h"
 #include "console/host/terminal_mode_bytes.h"
+#include "console/host/terminal_replies.h"
 #include "console/host/terminal_restore.h"
 #include "console/internal.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/run/screen_size.h"
 #include "console/system/system.h"
-#include "console/host/terminal_replies.h"
 
 namespace {
 
@@ -29,26 +30,14 @@ void takeFacts(const TerminalFacts& facts) {
     else if (facts.described) renderer.colours = 0;
     if (!facts.hideCursor.empty()) renderer.hideCursor = facts.hideCursor;
     if (!facts.showCursor.empty()) renderer.showCursor = facts.showCursor;
-    renderer.shapeForm = facts.cursorForm == CursorForm::Styles         ? CursorShapeForm::Styles
-                         : facts.cursorForm == CursorForm::LinuxConsole ? CursorShapeForm::LinuxConsole
-                                                                        : CursorShapeForm::None;
+    renderer.shapeForm = cursorShapeFormFor(facts.cursorStyles, facts.termSet ? facts.term.c_str() : nullptr,
+                                            facts.tmux, facts.sty);
     renderer.erasesInColour = facts.erasesInColour;
     for (std::size_t i = 0; i < facts.keySequences.size(); ++i)
         keyDecoder().addSequence(facts.keySequences[i], facts.keyScanCodes[i]);
     // A terminal whose Backspace sends BS: then BS is no Ctrl-H for a command.
     if (facts.backspaceIsBS) keyDecoder().setBackspaceByte('\b');
     renderer.utf8 = facts.utf8;
-}
-
-// What gives the terminal its own cursor back: terminfo's Se, unless it is a
-// DECSCUSR of a fixed shape (xterm's says steady block): DECSCUSR 0 gives
-// back the shape the user chose.
-std::string cursorStyleResetFor(const TerminalFacts& facts) {
-    std::string reset;
-    appendCursorStyle(reset, 0);
-    const std::string& se = facts.cursorStyleReset;
-    bool fixedShape = se.size() >= 4 && se.compare(0, 2, "\033[") == 0 && se.compare(se.size() - 2, 2, " q") == 0;
-    return facts.cursorStyles && !se.empty() && !fixedShape ? se : reset;
 }
 
 // The terminal described and taken over, the console sized from it; a
@@ -58,6 +47,11 @@ void openTerminal(TerminalKind kind) {
     forgetShownScreen();
     TerminalFacts facts;
     if (!describeTerminal(kind, facts)) std::exit(1);
+    if (facts.described && !facts.cursorAddressing) {
+        std::fprintf(stderr, "%s: the terminal (TERM=%s) cannot move its cursor; %s needs a full-screen terminal\n",
+                     programOf(kind), facts.term.c_str(), programOf(kind));
+        std::exit(1);
+    }
     takeFacts(facts);
     int consoleRows = 25, consoleColumns = 80;
     if (facts.sized || kind == TerminalKind::Host)
@@ -80,7 +74,7 @@ void openTerminal(TerminalKind kind) {
         firstBytes += bracketedPasteOn;  // for as long as zerak runs
     }
     // The way out is ready before the signal handlers that may take it.
-    keepCursorStyleReset(cursorStyleResetFor(facts));
+    keepCursorStyleReset(cursorStyleResetFor(facts.cursorStyles, facts.cursorStyleReset));
     if (!takeTerminalOver(kind, firstBytes)) std::exit(1);
 }
 

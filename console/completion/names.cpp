@@ -32,6 +32,24 @@ std::string wholeCharacters(const std::string& bytes) {
 
 std::string systemName(const Text& text) { return textToUtf8(text); }
 
+std::vector<std::string> searchPathFolders(const std::string& path, char separator) {
+    std::vector<std::string> folders;
+    size_t start = 0;
+    for (;;) {
+        size_t end = path.find(separator, start);
+        std::string one = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!one.empty()) folders.push_back(one);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return folders;
+}
+
+void keepEachProgramOnce(std::vector<FoundName>& programs) {
+    std::sort(programs.begin(), programs.end());
+    programs.erase(std::unique(programs.begin(), programs.end()), programs.end());
+}
+
 NameLookup matchNames(const std::vector<FoundName>& found, const Text& prefix, Text names[], std::int16_t folders[],
                       int limit) {
     NameLookup result{namesFound, 0, Text()};

@@ -19,3 +19,8 @@ NameLookup matchNames(const std::vector<FoundName>& found, const Text& prefix, T
                       int limit);
 // A text as the file system's bytes.
 std::string systemName(const Text& text);
+// The folders of a search path (PATH) in order, split at separator; an empty
+// entry (the current folder) is left out.
+std::vector<std::string> searchPathFolders(const std::string& path, char separator);
+// Program names found in several folders of the search path, each once, in byte order.
+void keepEachProgramOnce(std::vector<FoundName>& programs);

@@ -24,17 +24,15 @@ enum class TerminalKind {
     Host,   // zerak's own terminal: cleared at start, all of it ours
     Guest,  // a screen drawn by someone else: only written cells are sent
 };
-// How the terminal is told the cursor's shape.
-enum class CursorForm { None, Styles, LinuxConsole };
 // What the terminal is and can do, as the system found it; the console
 // decides what to make of it.
 struct TerminalFacts {
     bool described = false;        // terminfo knows it: what follows is its word
+    bool cursorAddressing = true;  // cup (a terminal without it cannot show a screen)
     int colours = 0;               // 0 when terminfo does not say
     std::string hideCursor;        // empty when terminfo does not say
     std::string showCursor;
-    CursorForm cursorForm = CursorForm::None;  // terminfo's Ss, or the family's known form
-    bool cursorStyles = false;     // terminfo's Ss itself
+    bool cursorStyles = false;     // terminfo's Ss
     std::string cursorStyleReset;  // terminfo's Se, empty when it does not say
     bool erasesInColour = false;   // bce
     std::vector<std::string> keySequences;  // key strings, with the PC scan codes they stand for
@@ -43,9 +41,12 @@ struct TerminalFacts {
     bool sized = false;            // its size can be told
     int rows = 0, columns = 0;
     bool utf8 = true;              // the locale's character set
+    std::string term;              // TERM
+    bool termSet = false;
+    bool tmux = false, sty = false;  // whether TMUX and STY are set
 };
 // Finds out what the terminal on standard input and output is; false (and
-// why, on standard error) when there is none or it cannot show a screen.
+// why, on standard error) when there is none.
 bool describeTerminal(TerminalKind kind, TerminalFacts& facts);
 // Takes the terminal over: its raw modes, the signal handlers; zerak's own
 // (Host) gets firstBytes (its old contents pushed to its scrollback, its

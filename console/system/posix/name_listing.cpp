@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <chrono>
@@ -80,11 +79,7 @@ void readListing(std::shared_ptr<Listing> listing) {
         }
         closedir(folder);
     }
-    if (listing->programsOnly) {
-        // A program in two folders of PATH is one name.
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-    }
+    if (listing->programsOnly) keepEachProgramOnce(names);
     {
         std::lock_guard<std::mutex> hold(listing->lock);
         listing->names.swap(names);
@@ -156,17 +151,7 @@ NameLookup findNamesInFolder(const Text& folder, const Text& prefix, Text names[
 
 NameLookup findProgramsOnPath(const Text& prefix, Text names[], std::int16_t folders[], int limit) {
     const char* path = std::getenv("PATH");
-    std::vector<std::string> folderList;
-    std::string all = path ? path : "";
-    size_t start = 0;
-    for (;;) {
-        size_t end = all.find(':', start);
-        std::string one = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!one.empty()) folderList.push_back(one);  // an empty entry (the current folder) is left out
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lookUp(folderList, true, prefix, names, folders, limit);
+    return lookUp(searchPathFolders(path ? path : "", ':'), true, prefix, names, folders, limit);
 }
 
 Text homeFolder() {

@@ -46,36 +46,13 @@ struct HostTerminal {
 
 HostTerminal host;
 
-bool termStartsWith(const char* term, const char* family) {
-    return term && std::strncmp(term, family, std::strlen(family)) == 0;
-}
-
-// terminfo's Ss where it has it; else the form the terminal's family is known
-// to take: tmux takes DECSCUSR whatever TERM says (and screen under TMUX or
-// STY), the Linux console its own cursor-size sequence.
-CursorForm cursorFormOf(const TerminalCapabilities& capabilities) {
-    const char* term = getenv("TERM");
-    if (capabilities.cursorStyles || termStartsWith(term, "xterm") || termStartsWith(term, "tmux") ||
-        getenv("TMUX") || getenv("STY"))
-        return CursorForm::Styles;
-    if (termStartsWith(term, "linux")) return CursorForm::LinuxConsole;
-    return CursorForm::None;
-}
-
-// Returns false (and says why) for a terminal that cannot show a screen.
-bool readCapabilities(const char* program, TerminalFacts& facts) {
+void readCapabilities(TerminalFacts& facts) {
     TerminalCapabilities capabilities = readTerminalCapabilities(host.outputDescriptor);
-    if (capabilities.described && !capabilities.cursorAddressing) {
-        const char* term = getenv("TERM");
-        std::fprintf(stderr, "%s: the terminal (TERM=%s) cannot move its cursor; %s needs a full-screen terminal\n",
-                     program, term ? term : "", program);
-        return false;
-    }
     facts.described = capabilities.described;
+    facts.cursorAddressing = capabilities.cursorAddressing;
     facts.colours = capabilities.colours;
     facts.hideCursor = capabilities.hideCursor;
     facts.showCursor = capabilities.showCursor;
-    facts.cursorForm = cursorFormOf(capabilities);
     facts.cursorStyles = capabilities.cursorStyles;
     facts.cursorStyleReset = capabilities.cursorStyleReset;
     facts.erasesInColour = capabilities.erasesInColour;
@@ -84,7 +61,11 @@ bool readCapabilities(const char* program, TerminalFacts& facts) {
         facts.keyScanCodes.push_back(capabilities.keyScanCodes[i]);
     }
     facts.backspaceIsBS = capabilities.backspace == "\b";
-    return true;
+    const char* term = getenv("TERM");
+    facts.termSet = term != nullptr;
+    facts.term = term ? term : "";
+    facts.tmux = getenv("TMUX") != nullptr;
+    facts.sty = getenv("STY") != nullptr;
 }
 
 bool readHostSize(int& rows, int& columns) {
@@ -179,7 +160,7 @@ bool describeTerminal(TerminalKind kind, TerminalFacts& facts) {
         std::fprintf(stderr, "%s: standard input and output must be a terminal\n", program);
         return false;
     }
-    if (!readCapabilities(program, facts)) return false;
+    readCapabilities(facts);
     facts.sized = readHostSize(facts.rows, facts.columns);
     std::setlocale(LC_CTYPE, "");
     facts.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
