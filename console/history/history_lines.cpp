@@ -62,6 +62,25 @@ bool textOfHistoryLine(const std::string& line, Text& text) {
 
 std::string historyLineOf(const Text& text) { return textToUtf8(text) + "\n"; }
 
+Text historyLineProblem(const std::string& path, int badLine) {
+    return historyProblem(path, "line " + std::to_string(badLine) + " is not text");
+}
+
+int lastHistoryTexts(const std::vector<std::string>& lines, Text texts[], int limit) {
+    int count = 0;
+    size_t first = lines.size() > static_cast<size_t>(limit) ? lines.size() - static_cast<size_t>(limit) : 0;
+    for (size_t i = first; i < lines.size(); ++i)
+        if (textOfHistoryLine(lines[i], texts[count])) ++count;
+    return count;
+}
+
+std::string keptHistoryBytes(const std::vector<std::string>& lines, int limit) {
+    std::string kept;
+    size_t first = lines.size() > static_cast<size_t>(limit) ? lines.size() - static_cast<size_t>(limit) : 0;
+    for (size_t i = first; i < lines.size(); ++i) kept += lines[i] + "\n";
+    return kept;
+}
+
 Text historyProblem(const std::string& path, const std::string& why) {
     std::string message = "History file " + path + ": " + why + "; going on without it.";
     Text text;

@@ -21,3 +21,15 @@ bool textOfHistoryLine(const std::string& line, Text& text);
 std::string historyLineOf(const Text& text);
 // The one line that says why a history file is not used.
 Text historyProblem(const std::string& path, const std::string& why);
+// The same for a file whose line badLine is not text.
+Text historyLineProblem(const std::string& path, int badLine);
+
+// How the file is kept: only its tail is read at the start (10,000 lines of
+// 400 bytes fit), and it is cut back to the lines kept once this many more
+// have been added.
+constexpr long historyTailBytes = 4 << 20;
+constexpr int historySlackLines = 1000;
+// The last limit lines of the file as texts, into texts; their count.
+int lastHistoryTexts(const std::vector<std::string>& lines, Text texts[], int limit);
+// The bytes of the file cut to its last limit lines.
+std::string keptHistoryBytes(const std::vector<std::string>& lines, int limit);

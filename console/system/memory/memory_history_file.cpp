@@ -45,16 +45,12 @@ int openHistoryFile(const char* name, Text lines[], int limit, Text& problem) {
     std::vector<std::string> fileLines;
     int badLine = 0;
     if (!splitHistoryLines(file.bytes, false, fileLines, badLine)) {
-        problem = historyProblem(name, "line " + std::to_string(badLine) + " is not text");
+        problem = historyLineProblem(name, badLine);
         return -1;
     }
     file.present = true;
     file.open = true;
-    int count = 0;
-    size_t first = fileLines.size() > static_cast<size_t>(limit) ? fileLines.size() - static_cast<size_t>(limit) : 0;
-    for (size_t i = first; i < fileLines.size(); ++i)
-        if (textOfHistoryLine(fileLines[i], lines[count])) ++count;
-    return count;
+    return lastHistoryTexts(fileLines, lines, limit);
 }
 
 void appendHistoryLine(const Text& line) {

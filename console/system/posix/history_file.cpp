@@ -20,10 +20,7 @@
 
 namespace {
 
-// Only the file's tail is read at start-up: 10,000 lines of 400 bytes fit.
-constexpr off_t tailLimit = 4 << 20;
-// The file is cut back to the lines kept once this many more have been added.
-constexpr int slackLines = 1000;
+constexpr off_t tailLimit = historyTailBytes;
 // A lock held longer than this (a zerak stopped in the middle of its append)
 // is not waited for: the line waits for the next append instead.
 constexpr int lockWaitMilliseconds = 2000;
@@ -136,8 +133,7 @@ void cutToKeptLines() {
         return;
     history.linesSinceCut = static_cast<int>(lines.size());
     if (static_cast<int>(lines.size()) <= history.keptLimit) return;
-    std::string kept;
-    for (size_t i = lines.size() - static_cast<size_t>(history.keptLimit); i < lines.size(); ++i) kept += lines[i] + "\n";
+    std::string kept = keptHistoryBytes(lines, history.keptLimit);
     std::string copyPath = history.path + ".XXXXXX";
     int copy = mkostemp(&copyPath[0], O_CLOEXEC);
     if (copy < 0) return;
@@ -169,7 +165,7 @@ void writeWaitingLines() {
             (void)takenBack;
             if (history.waiting.size() > static_cast<size_t>(history.keptLimit)) history.waiting.erase(history.waiting.begin());
         }
-        if (history.linesSinceCut > history.keptLimit + slackLines) cutToKeptLines();
+        if (history.linesSinceCut > history.keptLimit + historySlackLines) cutToKeptLines();
     }
     flock(history.descriptor, LOCK_UN);
 }
@@ -203,7 +199,7 @@ int openHistoryFile(const char* name, Text lines[], int limit, Text& problem) {
     std::vector<std::string> fileLines;
     int badLine = 0;
     if (read && !splitHistoryLines(bytes, opened.st_size > tailLimit, fileLines, badLine)) {
-        problem = historyProblem(name, "line " + std::to_string(badLine) + " is not text");
+        problem = historyLineProblem(name, badLine);
         read = false;
     }
     if (!read) {
@@ -212,10 +208,7 @@ int openHistoryFile(const char* name, Text lines[], int limit, Text& problem) {
     }
     history.descriptor = descriptor;
     history.linesSinceCut = static_cast<int>(fileLines.size());
-    int count = 0;
-    size_t first = fileLines.size() > static_cast<size_t>(limit) ? fileLines.size() - static_cast<size_t>(limit) : 0;
-    for (size_t i = first; i < fileLines.size(); ++i)
-        if (textOfHistoryLine(fileLines[i], lines[count])) ++count;
+    int count = lastHistoryTexts(fileLines, lines, limit);
     if (history.linesSinceCut > limit && lockCurrentFile()) {
         cutToKeptLines();
         flock(history.descriptor, LOCK_UN);
