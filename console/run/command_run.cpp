@@ -74,7 +74,8 @@ void startRun(CommandRun& run, const std::string& interpreter, const Text& line,
 // frame due, the waiting keys' check, the end of a rest in a flood.
 long long nextWait(const CommandRun& run, bool& resting) {
     long long wait = -1;
-    if (run.frameDue && !terminalHasUnsentOutput()) {  // else the terminal's readiness wakes the loop
+    // While a size is held back, the frame waits for it (its time is in sizeDue).
+    if (run.frameDue && !terminalHasUnsentOutput() && !terminalSizeHeld()) {  // else the terminal's readiness wakes the loop
         long long left = (run.lastFrameMs + frameMilliseconds - monotonicMilliseconds()) * 1000;
         wait = left > 0 && !scrollbackBacklogFull() ? left : 0;
         if (run.drawAnswerAtUs > 0) {
@@ -89,6 +90,8 @@ long long nextWait(const CommandRun& run, bool& resting) {
     }
     int expiry = keyDecoder().millisecondsUntilExpiry(monotonicMilliseconds());
     if (expiry >= 0 && (wait < 0 || wait > expiry * 1000LL)) wait = expiry * 1000LL;
+    long long sizeDue = millisecondsUntilHeldSizeDue();
+    if (sizeDue >= 0 && (wait < 0 || wait > sizeDue * 1000)) wait = sizeDue * 1000;
     long long restLeft = run.restUntilUs - monotonicMicroseconds();
     resting = restLeft > 0;
     if (resting && (wait < 0 || wait > restLeft)) wait = restLeft;
@@ -134,9 +137,11 @@ void readOutput(CommandRun& run) {
 namespace {
 
 // After a resize the whole screen is due; what the command draws for the new
-// size is drawn as soon as it rests, like an answer to a key.
+// size is drawn as soon as it rests, like an answer to a key. So too once a
+// size held back during a burst of resizes is taken.
 void takeResize(CommandRun& run) {
-    if (terminalResizes() == run.resizesSeen) return;
+    bool heldSizeTaken = takeHeldTerminalSize();
+    if (terminalResizes() == run.resizesSeen && !heldSizeTaken) return;
     run.resizesSeen = terminalResizes();
     run.frameDue = true;
     run.answersUntilMs = monotonicMilliseconds() + frameMilliseconds;
@@ -146,7 +151,7 @@ void takeResize(CommandRun& run) {
 // gathers everything that comes meanwhile.
 void drawFrameIfDue(CommandRun& run) {
     if (terminalHasUnsentOutput() && (!run.terminalWritable || !sendUnsentOutput()) && !run.exited) return;
-    if (!run.frameDue) return;
+    if (!run.frameDue || terminalSizeHeld()) return;
     bool onTime = monotonicMilliseconds() - run.lastFrameMs >= frameMilliseconds;
     bool answerRested = run.drawAnswerAtUs > 0 && monotonicMicroseconds() >= run.drawAnswerAtUs;
     if (!onTime && !run.exited && !answerRested && !scrollbackBacklogFull()) return;
@@ -200,10 +205,8 @@ std::string runInterpreter(const std::string& interpreter, const Text& line, boo
         expirePendingKey();
         if (events.output) readOutput(run);
         writeInputToCommand(run);
-        if (events.signalled) {
-            if (commandHasEnded()) run.exited = true;
-            takeResize(run);
-        }
+        if (events.signalled && commandHasEnded()) run.exited = true;
+        takeResize(run);
         run.terminalWritable = events.terminalWritable;
         drawFrameIfDue(run);
     }

@@ -1,7 +1,8 @@
 // The console's size policy: the console's size from the terminal's (the
 // bounds, the pin of --screen), the too-small rule and the order in which a
 // change of size reaches the cells, the emulation and the command's terminal,
-// and the repaint after a resize or a stop.
+// the repaint after a resize or a stop, and the pace at which a burst of
+// resizes reaches a running command.
 #include "console/run/screen_size.h"
 
 #include "console/console.h"
@@ -18,6 +19,20 @@ namespace {
 int pinnedRows = 0, pinnedColumns = 0;
 int resizes = 0;
 bool commandRunning = false;
+
+// While a command runs, the first resize of a burst is taken at once; the
+// resizes that follow it within a frame are gathered, and the size they end
+// at is taken once the burst has rested a frame, or every sizeLongestHoldMs
+// while it goes on (a window dragged for long still shows its program
+// redrawn). A full-screen program redraws all of it at every size it is
+// told, which costs far more than zerak's own cells: a storm of resizes must
+// not become a storm of its redraws. A burst that ends at the size it began
+// with leaves the command alone; only zerak's cells are sent afresh.
+constexpr long long sizeGatherMs = frameMilliseconds + 1;
+constexpr long long sizeLongestHoldMs = 100;
+bool sizeHeld = false;
+long long lastResizeMs = -1000000000LL;
+long long lastSizeTakenMs = -1000000000LL;
 
 int clampedTo(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
@@ -92,11 +107,20 @@ void followTerminal() {
             renderToTerminal();
             return;
         }
+        sizeHeld = false;
         takeTerminalSize();
         repaintWholeScreen();
         return;
     }
     if (!change.resized || renderer.guest) return;
+    long long nowMs = monotonicMilliseconds();
+    bool inBurst = nowMs - lastResizeMs < sizeGatherMs;
+    lastResizeMs = nowMs;
+    if (commandRunning && (inBurst || sizeHeld)) {
+        sizeHeld = true;
+        return;
+    }
+    lastSizeTakenMs = nowMs;
     if (!takeTerminalSize()) return;
     ++resizes;
     // While a command runs its frame comes once the command has drawn for
@@ -107,4 +131,30 @@ void followTerminal() {
 
 int terminalResizes() { return resizes; }
 
-void setCommandRunning(bool running) { commandRunning = running; }
+void setCommandRunning(bool running) {
+    commandRunning = running;
+    // What a run held is taken before the prompt; a run starts no burst.
+    if (!running && sizeHeld) takeHeldTerminalSize(true);
+    if (running) lastResizeMs = lastSizeTakenMs = -1000000000LL;
+}
+
+bool terminalSizeHeld() { return sizeHeld; }
+
+long long millisecondsUntilHeldSizeDue() {
+    if (!sizeHeld) return -1;
+    long long rested = lastResizeMs + sizeGatherMs;
+    long long heldLongest = lastSizeTakenMs + sizeLongestHoldMs;
+    long long left = (rested < heldLongest ? rested : heldLongest) - monotonicMilliseconds();
+    return left > 0 ? left : 0;
+}
+
+bool takeHeldTerminalSize(bool now) {
+    if (!sizeHeld || (!now && millisecondsUntilHeldSizeDue() != 0)) return false;
+    sizeHeld = false;
+    lastSizeTakenMs = monotonicMilliseconds();
+    // The terminal went through other sizes meanwhile and shows none of the
+    // screen as it was, even when the burst ended at the size it began with.
+    if (takeTerminalSize()) ++resizes;
+    forgetWholeScreen();  // drawn by the run's next frame, or the prompt's
+    return true;
+}

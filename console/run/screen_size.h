@@ -19,4 +19,15 @@ void followTerminal();
 int terminalResizes();
 // A command's run is on: a resize then only forgets what is shown, and the
 // run's next frame repaints it, so a storm of resizes is not a storm of repaints.
+// While it runs, the first resize of a burst is taken at once, and the size
+// the burst ends at once it has rested a frame (see screen_size.cpp).
 void setCommandRunning(bool running);
+// Whether a change of size is held back until its burst rests: the screen
+// is not drawn meanwhile (the terminal's size is not the one it was drawn for).
+bool terminalSizeHeld();
+// Milliseconds until the size held back is due (0: now; -1: none is held).
+long long millisecondsUntilHeldSizeDue();
+// Takes the size held back when it is due (or now): the cells, the
+// emulation and the command's terminal as for any resize, and the whole
+// screen sent afresh by the next frame; true when it did.
+bool takeHeldTerminalSize(bool now = false);

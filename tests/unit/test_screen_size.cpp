@@ -1,10 +1,12 @@
 // The console's size policy over the in-memory console: the console's size
 // on a terminal of each size (the bounds, a terminal beyond the largest used
 // top-left, the pin), the too-small rule, and a resize while a command runs
-// reaching the cells, the emulation and the run's next frame.
+// reaching the cells, the emulation and the run's next frame, and the pace at
+// which a burst of resizes reaches the command's terminal.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/run/screen_size.h"
@@ -75,6 +77,80 @@ TEST_F(ScreenSizeTest, AResizeWhileACommandRunsReachesTheCellsAndTheEmulation) {
     EXPECT_EQ(screenRowText(30).substr(0, 5), "after");
     EXPECT_EQ(screenRowText(30).size(), 100u);
     EXPECT_NE(takeTestOutput().find("after"), std::string::npos);
+}
+
+TestCommandStep resizeTo(int rows, int columns) {
+    TestCommandStep step{TestCommandStep::Resize, ""};
+    step.rows = rows;
+    step.columns = columns;
+    return step;
+}
+
+TestCommandStep sleepFor(long long milliseconds) { return {TestCommandStep::Sleep, "", milliseconds}; }
+
+// The first resize of a burst reaches the command at once, the ones that
+// follow it within a frame are gathered, and the size the burst ends at
+// reaches it once the burst has rested a frame.
+TEST_F(ScreenSizeTest, ABurstOfResizesReachesTheCommandAtItsFirstAndItsLast) {
+    setTestCommand({{TestCommandStep::Output, "top\r\n"}, resizeTo(30, 100), sleepFor(5), resizeTo(25, 80),
+                    sleepFor(5), resizeTo(40, 120), sleepFor(5), resizeTo(35, 90), sleepFor(100)});
+    runCommand("top");
+    std::vector<TestCommandSize> sizes = testCommandTerminalSizes();
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[0].rows, 30);
+    EXPECT_EQ(sizes[0].columns, 100);
+    EXPECT_EQ(sizes[1].rows, 35);
+    EXPECT_EQ(sizes[1].columns, 90);
+    // A frame after the last resize, which came 15 ms after the first.
+    long long after = sizes[1].timeMs - sizes[0].timeMs - 15;
+    EXPECT_GE(after, 16);
+    EXPECT_LE(after, 19);
+    EXPECT_EQ(screenRows, 35);
+    EXPECT_EQ(screenColumns, 90);
+}
+
+// Resizes a frame or more apart are each the first of their burst.
+TEST_F(ScreenSizeTest, ResizesAFrameApartEachReachTheCommandAtOnce) {
+    setTestCommand({resizeTo(30, 100), sleepFor(40), resizeTo(25, 80), sleepFor(40), resizeTo(40, 120),
+                    sleepFor(40)});
+    runCommand("top");
+    std::vector<TestCommandSize> sizes = testCommandTerminalSizes();
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[1].timeMs - sizes[0].timeMs, 40);
+    EXPECT_EQ(sizes[2].timeMs - sizes[1].timeMs, 40);
+    EXPECT_EQ(sizes[2].rows, 40);
+}
+
+// A burst that ends at the size it began with leaves the command alone.
+TEST_F(ScreenSizeTest, ABurstBackToTheSizeItLeftTellsTheCommandNothingMore) {
+    setTestCommand({resizeTo(30, 100), sleepFor(5), resizeTo(25, 80), sleepFor(5), resizeTo(30, 100),
+                    sleepFor(5), resizeTo(60, 200), sleepFor(5), resizeTo(30, 100), sleepFor(100)});
+    runCommand("top");
+    std::vector<TestCommandSize> sizes = testCommandTerminalSizes();
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0].rows, 30);
+    EXPECT_EQ(screenRows, 30);
+    EXPECT_EQ(screenColumns, 100);
+}
+
+// A burst that goes on (a window dragged for long) still reaches the command
+// now and then, and a size held when the command ends is the next one's.
+TEST_F(ScreenSizeTest, ALongBurstReachesTheCommandNowAndThenAndItsLastSizeAtTheEnd) {
+    std::vector<TestCommandStep> steps;
+    for (int i = 0; i < 60; ++i) {
+        steps.push_back(resizeTo(i % 2 ? 25 : 30, i % 2 ? 80 : 100 + i));
+        steps.push_back(sleepFor(5));
+    }
+    steps.pop_back();  // the command ends right after the last resize
+    setTestCommand(steps);
+    runCommand("top");
+    std::vector<TestCommandSize> sizes = testCommandTerminalSizes();
+    ASSERT_GE(sizes.size(), 3u);
+    EXPECT_LE(sizes.size(), 6u);  // some 300 ms of resizes
+    for (std::size_t i = 1; i + 1 < sizes.size(); ++i) EXPECT_LE(sizes[i].timeMs - sizes[i - 1].timeMs, 120);
+    EXPECT_EQ(sizes.back().rows, 25);
+    EXPECT_EQ(sizes.back().columns, 80);
+    EXPECT_EQ(screenRows, 25);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ struct MemoryMachine {
     std::string report;  // what the next command hands back
     InterpreterSession sessionGiven;  // to the last command
     std::vector<std::string> folderChanges;  // "FOLDER PREVIOUS", oldest first
+    std::vector<TestCommandSize> commandSizes;  // told to the command's terminal, oldest first
     int terminalRows = 25, terminalColumns = 80;
     bool resized = false;
 };
@@ -162,7 +163,9 @@ TerminalChange takeTerminalChange() {
     return change;
 }
 
-void resizeCommandTerminal(int, int) {}
+void resizeCommandTerminal(int rows, int columns) {
+    machine.commandSizes.push_back({monotonicMilliseconds(), rows, columns});
+}
 
 // ---- The tests' handles --------------------------------------------------------------
 
@@ -186,6 +189,7 @@ void openMemoryConsole(int rows, int columns) {
     machine.report.clear();
     machine.sessionGiven = InterpreterSession();
     machine.folderChanges.clear();
+    machine.commandSizes.clear();
     forgetInterpreterSession();
     setTestCommand({});
     setTestCommandSignalKeys(true);
@@ -225,6 +229,8 @@ void advanceTestClockMicroseconds(long long microseconds) { machine.clockUs += m
 void setTestIdleHook(void (*hook)()) { machine.idleHook = hook; }
 
 void setTestCommandRunner(void (*runner)(const Text& commandLine)) { machine.commandRunner = runner; }
+
+std::vector<TestCommandSize> testCommandTerminalSizes() { return machine.commandSizes; }
 
 int testBeepCount() { return tonesAskedFor() - machine.beepsBefore; }
 

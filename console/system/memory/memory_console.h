@@ -89,6 +89,12 @@ struct TestCommandStep {
     int rows = 0, columns = 0;
 };
 void setTestCommand(const std::vector<TestCommandStep>& steps);
+// The sizes told to the command's terminal since the console was opened, and when.
+struct TestCommandSize {
+    long long timeMs;
+    int rows, columns;
+};
+std::vector<TestCommandSize> testCommandTerminalSizes();
 // What the last scripted command took from its terminal, and all that was
 // written to it (what it took, then what it left).
 std::string testCommandRead();
