@@ -169,6 +169,34 @@ class FolderTest(ZerakTestCase):
                 with self.subTest(width=width, name=name[:12]):
                     self.assertEqual(drawn, zcmds)
 
+    # Before any line has handed a folder back, $PWD is whatever zerak was
+    # given: none, one that names another folder, or one reached through a
+    # link. The status line drawn without zcmd must show what zcmd shows,
+    # at the first prompt and after a line that runs without a shell.
+    def test_the_first_folder_drawn_without_zcmd_equals_zcmds_own(self):
+        copy_folder = self.temporary_folder("zerak-zcmd-copy-")
+        copy = os.path.join(copy_folder, "zcmd")
+        shutil.copy(os.path.join(BIN_DIR, "zcmd"), copy)
+        home = self.temporary_folder("zerak-start-")
+        real = os.path.join(home, "b\x1b[2J" + "x" * 70)
+        os.mkdir(real)
+        link = os.path.join(home, "link")
+        os.symlink(real, link)
+        for given in (None, home, link):
+            screens = []
+            for comspec in (None, copy):
+                env = {"PWD": given}
+                if comspec:
+                    env["COMSPEC"] = comspec
+                s = self.session(cwd=link, env=env)
+                rows = [s.wait_for_prompt().text(24)[19:]]
+                s.line("true")
+                rows.append(s.wait_for_prompt().text(24)[19:])
+                screens.append(rows)
+                s.close()
+            with self.subTest(pwd=given):
+                self.assertEqual(screens[0], screens[1])
+
     # The folder zerak stands in is removed from elsewhere: the status line
     # shows it as it was, marked; lines still run there, without a warning
     # from the shell; "cd .." leaves it.

@@ -264,9 +264,12 @@ class TerminalTest(ZerakTestCase):
                         after = t.wait_for(insert, since=after)
                         t.send(INS + b"true\r")  # a command gets the terminal's own shape
                         after = t.wait_for(own, since=after)
-                        # The next prompt bar, once the status line's cd has run too.
-                        after = t.wait_for(PROMPT_BYTES, since=after)
+                        # The next prompt bar, in the overwrite shape again: the
+                        # shape comes back as the command ends (and, where the
+                        # status line's cd runs as a command, once more after it).
+                        t.wait_for(PROMPT_BYTES, since=after)
                         t.wait_for(overwrite, since=after)
+                        self.assertEqual(SHAPE_SEQUENCE.findall(t.output[after:])[-1], overwrite)
                     leaving = len(t.output)
                     t.send(b"/X\r")
                     self.assertEqual(t.exit_status(), 0)
