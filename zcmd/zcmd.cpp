@@ -7,6 +7,7 @@
 
 #include "zcmd/folder_line.h"
 #include "zcmd/options.h"
+#include "zcmd/plain_line.h"
 #include "zcmd/protocol.h"
 #include "zcmd/system.h"
 
@@ -36,7 +37,7 @@ bool sameText(const char* left, const char* right) {
     return *left == *right;
 }
 
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using plain_line::lowerCase;
 
 bool sameTextIgnoringCase(const char* left, const char* right) {
     while (*left != '\0' && lowerCase(*left) == lowerCase(*right)) ++left, ++right;
@@ -135,32 +136,20 @@ int folderReportDescriptor() {
     failToStart(shell, sys::execve(shell, args, environment));
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// Whether the line is the word, in any case, with only blanks around it.
-bool isBareWord(const char* line, const char* word) {
-    while (isBlank(*line)) ++line;
-    for (; *word != '\0'; ++line, ++word)
-        if (lowerCase(*line) != *word) return false;
-    while (isBlank(*line)) ++line;
-    return *line == '\0';
-}
-
 // "cd" alone: the status line asks for the folder this way before every
 // prompt, so it must not cost a shell.
-bool isBareCd(const char* line) { return isBareWord(line, "cd"); }
+using plain_line::isBareCd;
 
 // Every line runs in a shell of its own, so "exit" typed at zerak's prompt
 // would end that shell and nothing else, silently. Under zerak it is told
 // what does leave; elsewhere the line runs as it stands.
 bool isWayOutWord(const char* line) {
-    return environmentValue(protocol::reportDescriptorVariable) != nullptr &&
-           (isBareWord(line, "exit") || isBareWord(line, "logout") || isBareWord(line, "quit"));
+    return environmentValue(protocol::reportDescriptorVariable) != nullptr && plain_line::isWayOutLine(line);
 }
 
 constexpr char wayOutHint[] = "zcmd: each line runs in a shell of its own; /X leaves Zerak\n";
 
-constexpr size_t pathLimit = 4096;
+constexpr size_t pathLimit = plain_line::pathLimit;
 
 // Returns false when the line does not fit. Under zerak (which says in
 // startColumnVariable where the cursor stood when the line started) the line
@@ -344,101 +333,31 @@ bool mayStartBackgroundJob(const char* line) {
     failToStart("/bin/sh", error);
 }
 
-// A line of plain words whose first word is a program on PATH needs no shell:
-// nothing in it is expanded, quoted, redirected or kept in the shell, and the
-// folder cannot change. It runs directly, which saves starting sh.
-bool isPlainWordCharacter(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80) return true;
-    for (const char* other = "_./+-:,@%^"; *other != '\0'; ++other)
-        if (c == static_cast<unsigned char>(*other)) return true;
-    return false;
-}
-
-constexpr const char* shellOwnWords[] = {
-    "cd", "exit", "export", "set", "unset", "alias", "unalias", "eval", "exec", "source", ".", "read",
-    "shift", "trap", "umask", "ulimit", "wait", "jobs", "fg", "bg", "type", "command", "hash", "times",
-    "return", "break", "continue", "readonly", "local", "getopts", "if", "then", "else", "elif", "fi",
-    "for", "while", "until", "do", "done", "case", "esac", "function", "select", "time", "kill",
-};
-
-// The program a word names, written into found; false when there is none.
-bool findProgram(const char* name, char (&found)[pathLimit]) {
-    TextBuilder candidate(found, sizeof found);
-    for (const char* c = name; *c != '\0'; ++c) {
-        if (*c == '/') {
-            candidate.add(name);
-            return !candidate.overflowed && sys::canExecute(found) == 0;
-        }
-    }
-    const char* folders = environmentValue("PATH");
-    if (folders == nullptr) return false;
-    for (const char* start = folders;; ++start) {
-        const char* end = start;
-        while (*end != '\0' && *end != ':') ++end;
-        candidate = TextBuilder(found, sizeof found);
-        if (end > start) candidate.add(start, static_cast<size_t>(end - start));
-        else candidate.add('.');
-        candidate.add('/');
-        candidate.add(name);
+// A line of plain words whose first word is a program on PATH needs no shell
+// (plain_line.h): it runs directly, which saves starting sh.
+struct LineFiles {
+    int canExecute(const char* path) const { return sys::canExecute(path); }
+    bool isRegular(const char* path) const {
         unsigned long device, inode;
         bool regular = false;
-        if (!candidate.overflowed && sys::identify(found, device, inode, regular) == 0 && regular &&
-            sys::canExecute(found) == 0)
-            return true;
-        if (*end == '\0') return false;
-        start = end;
+        return sys::identify(path, device, inode, regular) == 0 && regular;
     }
+};
+
+bool findProgram(const char* name, char (&found)[pathLimit]) {
+    return plain_line::findProgram(name, environmentValue("PATH"), found, LineFiles());
 }
 
-// Whether an alias of the lines before has this name: the shell must expand it.
-bool namesAlias(const char* word) {
-    const char* definitions = environmentValue(protocol::aliasesVariable);
-    if (definitions == nullptr) return false;
-    for (const char* line = definitions; *line != '\0';) {
-        const char* c = line;
-        const char* start = protocol::aliasDefinitionStart;
-        while (*start != '\0' && *c == *start) ++c, ++start;
-        if (*start == '\0') {
-            const char* w = word;
-            while (*w != '\0' && *c == *w) ++c, ++w;
-            if (*w == '\0' && *c == '=') return true;
-        }
-        while (*line != '\0' && *line != '\n') ++line;
-        if (*line == '\n') ++line;
-    }
-    return false;
-}
-
-constexpr int wordLimit = 64;
-constexpr size_t lineLimit = 4 << 20;  // beyond what the kernel passes in arguments
-char lineBuffer[lineLimit];
-char wordBuffer[lineLimit];
+char lineBuffer[plain_line::lineLimit];
+char wordBuffer[plain_line::lineLimit];
 
 void runDirectlyIfPlain(const char* line) {
-    TextBuilder copy(wordBuffer, sizeof wordBuffer);
-    copy.add(line);
-    if (copy.overflowed) return;
-    char* words[wordLimit + 1];
-    int count = 0;
-    for (char* c = wordBuffer; *c != '\0';) {
-        if (isBlank(*c)) {
-            *c++ = '\0';
-            continue;
-        }
-        if (count == wordLimit) return;
-        words[count++] = c;
-        while (*c != '\0' && !isBlank(*c)) {
-            if (!isPlainWordCharacter(static_cast<unsigned char>(*c))) return;
-            ++c;
-        }
-    }
-    if (count == 0) return;
-    for (const char* word : shellOwnWords)
-        if (sameText(words[0], word)) return;
-    if (namesAlias(words[0])) return;
+    char* words[plain_line::wordLimit + 1];
     static char program[pathLimit];
-    if (!findProgram(words[0], program)) return;
-    words[count] = nullptr;
+    if (!plain_line::plainProgram(line, environmentValue("PATH"), environmentValue(protocol::aliasesVariable),
+                                  protocol::aliasDefinitionStart, wordBuffer, sizeof wordBuffer, words, program,
+                                  LineFiles()))
+        return;
     int fd = folderReportDescriptor();
     if (fd != -1) sys::close(fd);  // the folder stays as it is: nothing to report
     failToStart(program, sys::execve(program, words, environment));

@@ -4,9 +4,13 @@ bare name through PATH. A later cd neither loses it nor swaps it for a
 program of the same name where the line ended."""
 
 import os
+import re
+import shutil
 import stat
 
 from harness import BIN_DIR, PROMPT, Session, ZerakTestCase, main
+
+CLOCK = re.compile(r"\d\d-\d\d-\d{4} \d\d:\d\d:\d\d")
 
 
 class ComspecTest(ZerakTestCase):
@@ -63,6 +67,64 @@ class ComspecTest(ZerakTestCase):
             with self.subTest(name):
                 with Session(record_modes=True, env={"COMSPEC": comspec, "PATH": path}, cwd=top) as s:
                     self.assertEndedWithError(s, number)
+
+    # With the bundled zcmd, zerak starts a line of plain words itself, as
+    # zcmd would: the program must find what it finds under a copy of zcmd
+    # (not the bundled one, so started): its words, environment, descriptors,
+    # session, terminal, signals and mask. What zcmd answers itself, what
+    # needs a shell and a program that cannot start are still zcmd's.
+    def test_a_plain_line_runs_as_under_zcmd(self):
+        top = self.folder()
+        tools = os.path.join(top, "tools")
+        os.mkdir(tools)
+        facts = os.path.join(top, "facts")
+        programs = {
+            # Read by the shell's own builtins, so that no child it waits for
+            # changes what it shows of itself (a shell blocks signals as it waits).
+            "show": "#!/bin/sh\n{ printf '<%%s>' \"$0\" \"$@\"; echo;"
+                    " while read -r key value; do case $key in SigBlk:|SigIgn:) echo \"$key $value\";; esac;"
+                    " done < /proc/$$/status;"
+                    " read -r pid name state parent group session tty foreground rest < /proc/$$/stat;"
+                    " echo $((group == pid)) $((session == pid)) $((tty != 0)) $((foreground == pid));"
+                    " env | grep -v -e '^_=' -e '^COMSPEC=' | sort; ls /proc/$$/fd; umask;"
+                    " [ \"$(readlink /proc/$$/fd/2)\" = \"$(tty)\" ] && echo on its terminal; } > %s\n"
+                    "echo shown\n" % facts,
+            "noheader": "echo never\n",
+        }
+        for name, text in programs.items():
+            with open(os.path.join(tools, name), "w") as f:
+                f.write(text)
+            os.chmod(os.path.join(tools, name), 0o755)
+        copy_folder = self.temporary_folder("zerak-zcmd-copy-")
+        copy = os.path.join(copy_folder, "zcmd")
+        shutil.copy(os.path.join(BIN_DIR, "zcmd"), copy)
+        lines = ["show one  two three", "noheader", "CD", "Quit", "umask 027", "show", "alias show=echo",
+                 "show aliased", "  ", "show x; echo shell"]
+        runs = []
+        for comspec in (None, copy):
+            env = {"HOME": top, "PATH": tools + ":" + BIN_DIR + ":/usr/bin:/bin"}
+            if comspec:
+                env["COMSPEC"] = comspec
+            s = self.session(env=env, cwd=top)
+            s.wait_for_prompt()
+            seen = []
+            for line in lines:
+                if os.path.exists(facts):
+                    os.unlink(facts)
+                s.line(line)
+                screen = s.wait_for_prompt()
+                with open(facts) if os.path.exists(facts) else open(os.devnull) as f:
+                    seen.append(([CLOCK.sub("", screen.text(r)) for r in range(1, 24)], f.read()))
+            runs.append(seen)
+            s.close()
+        for line, bundled, copied in zip(lines, *runs):
+            with self.subTest(line=line):
+                self.assertEqual(bundled, copied)
+        self.assertIn("<one><two><three>\n", runs[0][0][1])
+        # No signal blocked or ignored; leading its own group and session, on
+        # its terminal, in the foreground.
+        self.assertIn("SigBlk: 0000000000000000\nSigIgn: 0000000000000000\n1 1 1 1\n", runs[0][0][1])
+        self.assertIn("on its terminal", runs[0][0][1])
 
 
 if __name__ == "__main__":

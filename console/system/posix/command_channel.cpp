@@ -43,7 +43,12 @@ void startCommand(const CommandStart& start, const InterpreterSession& session) 
 
     running = RunningCommand();
     running.terminal = takeCommandTerminal(start.rows, start.columns);
-    running.child = spawnInterpreter(running.terminal, argv, envp, session.fileMask);
+    // A line the bundled zcmd would only hand on to a program costs one
+    // start less when zerak starts that program itself.
+    bool lineOnly = start.arguments.size() == 3 && !start.line.empty();
+    if (lineOnly && isBundledInterpreter(start.interpreter))
+        running.child = spawnPlainProgram(running.terminal, start.arguments[2], envp, session.fileMask);
+    if (running.child <= 0) running.child = spawnInterpreter(running.terminal, argv, envp, session.fileMask);
     running.terminal.session = running.child;
     rememberCommandSession(running.child);
     runningCommandGroup = running.child;

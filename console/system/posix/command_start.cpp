@@ -19,6 +19,7 @@
 #include "console/system/posix/command.h"
 #include "console/system/posix/linux_processes.h"
 #include "console/system/posix/posix.h"
+#include "zcmd/plain_line.h"
 #include "zcmd/protocol.h"
 
 extern char** environ;
@@ -218,18 +219,22 @@ std::vector<std::string> commandEnvironment(const InterpreterSession& session, i
     return variables;
 }
 
-pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv,
-                       std::vector<char*>& envp, int fileMask) {
+namespace {
+
+// 0, or posix_spawn's error number. With the report, the terminal's report
+// file goes to the interpreter on its descriptor; a program started in its
+// place gets none, as zcmd closes it before it runs one.
+int spawnOnTerminal(const CommandTerminal& terminal, const char* path, char* const* argv, char* const* envp,
+                    int fileMask, bool withReport, pid_t& child) {
     // Spawned rather than forked: no copy of zerak's pages for a process that
     // only execs. In a session of its own, whose controlling terminal is the
     // pseudo-terminal opened there, with every signal at its default.
-    const std::string& path = interpreterFile(argv[0]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.slaveName, O_RDWR, 0);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, terminal.reportWrite, protocol::reportDescriptor);
+    if (withReport) posix_spawn_file_actions_adddup2(&actions, terminal.reportWrite, protocol::reportDescriptor);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // Every signal, the C library's own two included: sigfillset leaves them
@@ -244,10 +249,57 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
     // The mask goes to the child as zerak's own: the spawn has no setting of
     // its own for it. zerak creates nothing that it would hurt.
     if (fileMask >= 0) umask(static_cast<mode_t>(fileMask));
-    pid_t child = 0;
-    int startError = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    child = 0;
+    int startError = posix_spawn(&child, path, &actions, &attributes, argv, envp);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    return startError;
+}
+
+// The value of the variable in an environment, as zcmd reads its own: the
+// first entry of that name.
+const char* valueIn(char* const* envp, const char* name) {
+    for (char* const* entry = envp; *entry; ++entry)
+        if (isVariable(*entry, name)) return *entry + std::strlen(name) + 1;
+    return nullptr;
+}
+
+struct LineFiles {
+    int canExecute(const char* path) const { return access(path, X_OK) == 0 ? 0 : -errno; }
+    bool isRegular(const char* path) const {
+        struct stat status{};
+        return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+    }
+};
+
+}  // namespace
+
+pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv,
+                       std::vector<char*>& envp, int fileMask) {
+    const std::string& path = interpreterFile(argv[0]);
+    pid_t child = 0;
+    int startError = spawnOnTerminal(terminal, path.c_str(), argv.data(), envp.data(), fileMask, true, child);
     if (startError != 0) failWithError(errorNumberForStart(startError, path.c_str()), "runCommand");
+    return child;
+}
+
+pid_t spawnPlainProgram(const CommandTerminal& terminal, const std::string& line, std::vector<char*>& envp,
+                        int fileMask) {
+    namespace plain_line = zcmd::plain_line;
+    // What zcmd answers itself, and what only it knows how to tell.
+    if (plain_line::isBareCd(line.c_str()) || plain_line::isWayOutLine(line.c_str()) ||
+        line.size() + 1 > plain_line::lineLimit)
+        return 0;
+    std::vector<char> copy(line.size() + 1);
+    char* words[plain_line::wordLimit + 1];
+    static char program[plain_line::pathLimit];
+    if (!plain_line::plainProgram(line.c_str(), valueIn(envp.data(), "PATH"),
+                                  valueIn(envp.data(), protocol::aliasesVariable), protocol::aliasDefinitionStart,
+                                  copy.data(), copy.size(), words, program, LineFiles()))
+        return 0;
+    pid_t child = 0;
+    // A program that does not start (a script with no interpreter named) is
+    // left to zcmd, which says why as it always has.
+    if (spawnOnTerminal(terminal, program, words, envp.data(), fileMask, false, child) != 0) return 0;
     return child;
 }
