@@ -146,16 +146,7 @@ void statPath(pid_t pid, char* path) {
 
 // "pid (name) state ppid pgrp session ..." with the start time the 22nd
 // field; the name may hold anything, so the fields are read after the last ")".
-bool readProcessFacts(pid_t pid, ProcessFacts& facts) {
-    char path[48];
-    statPath(pid, path);
-    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    static char status[1024];
-    ssize_t got = read(descriptor, status, sizeof status - 1);
-    close(descriptor);
-    if (got <= 0) return false;
-    status[got] = '\0';
+bool parseProcessStat(const char* status, ProcessFacts& facts) {
     const char* field = std::strrchr(status, ')');
     if (!field) return false;
     unsigned long long numbers[22] = {};
@@ -171,12 +162,25 @@ bool readProcessFacts(pid_t pid, ProcessFacts& facts) {
         for (; *field >= '0' && *field <= '9'; ++field) value = value * 10 + static_cast<unsigned>(*field - '0');
         numbers[number - 1] = negative ? 0 : value;
     }
-    facts.pid = pid;
     facts.parent = static_cast<pid_t>(numbers[3]);
     facts.processGroup = static_cast<pid_t>(numbers[4]);
     facts.session = static_cast<pid_t>(numbers[5]);
     facts.startTicks = numbers[21];
     return true;
+}
+
+bool readProcessFacts(pid_t pid, ProcessFacts& facts) {
+    char path[48];
+    statPath(pid, path);
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    static char status[1024];
+    ssize_t got = read(descriptor, status, sizeof status - 1);
+    close(descriptor);
+    if (got <= 0) return false;
+    status[got] = '\0';
+    facts.pid = pid;
+    return parseProcessStat(status, facts);
 }
 
 void forEachProcess(bool (*visit)(pid_t pid, void* context), void* context) {

@@ -15,6 +15,9 @@ struct ProcessFacts {
 };
 // False when the process is gone. Safe in a signal handler (open, read, close).
 bool readProcessFacts(pid_t pid, ProcessFacts& facts);
+// The facts but the pid from the text of /proc/PID/stat; false when it is
+// not whole. Safe in a signal handler.
+bool parseProcessStat(const char* status, ProcessFacts& facts);
 // Calls visit with every process's number until it returns false. Safe in a
 // signal handler (open, getdents64, close).
 void forEachProcess(bool (*visit)(pid_t pid, void* context), void* context);
