@@ -1,41 +1,18 @@
 // Command output's characters as CP437 cells: composition of a base with its
-// combining marks, and the stand-ins for what the code page lacks. One code
-// per character, so that the columns a command counts stay the columns shown.
+// combining marks, and the stand-ins for what the code page lacks: a table of
+// look-alikes (typographic punctuation, box drawing of every weight, blocks,
+// shapes, arrows, the DEC special graphics, mathematical signs, letters that
+// have no decomposition), and the Unicode decomposition of everything else
+// (a letter with marks as its base, a full-width, mathematical, circled or
+// superscript form as its plain character). One code per character, so that
+// the columns a command counts stay the columns shown.
 #include "console/emulation/glyphs.h"
+
+#include <utf8proc.h>
 
 #include "console/keys/cp437.h"
 
 namespace {
-
-// A base letter and a combining mark, and the precomposed letter they make,
-// for every letter with a diacritic that CP437 has.
-struct Composition {
-    char32_t base;
-    char32_t mark;
-    char32_t composed;
-};
-
-constexpr char32_t grave = 0x300, acute = 0x301, circumflex = 0x302, tilde = 0x303, diaeresis = 0x308,
-                   ring = 0x30A, cedilla = 0x327;
-
-constexpr Composition compositions[] = {
-    {'A', diaeresis, 0xC4}, {'A', ring, 0xC5},      {'C', cedilla, 0xC7},    {'E', acute, 0xC9},
-    {'N', tilde, 0xD1},     {'O', diaeresis, 0xD6}, {'U', diaeresis, 0xDC},  {'a', grave, 0xE0},
-    {'a', acute, 0xE1},     {'a', circumflex, 0xE2}, {'a', diaeresis, 0xE4}, {'a', ring, 0xE5},
-    {'c', cedilla, 0xE7},   {'e', grave, 0xE8},     {'e', acute, 0xE9},      {'e', circumflex, 0xEA},
-    {'e', diaeresis, 0xEB}, {'i', grave, 0xEC},     {'i', acute, 0xED},      {'i', circumflex, 0xEE},
-    {'i', diaeresis, 0xEF}, {'n', tilde, 0xF1},     {'o', grave, 0xF2},      {'o', acute, 0xF3},
-    {'o', circumflex, 0xF4}, {'o', diaeresis, 0xF6}, {'u', grave, 0xF9},     {'u', acute, 0xFA},
-    {'u', circumflex, 0xFB}, {'u', diaeresis, 0xFC}, {'y', diaeresis, 0xFF},
-};
-
-// Latin letters with diacritics that CP437 lacks, U+00C0-U+017F, as the
-// plain letter; the ones CP437 has are found before this is read.
-constexpr char32_t latinFirst = 0xC0, latinLast = 0x17F;
-constexpr char latinLetters[] =
-    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty"  // U+00C0
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlL"  // U+0100
-    "lLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";  // U+0140
 
 // The characters of no width, from the Unicode 14 categories Mn, Me and Cf
 // (but the soft hyphen and the prepended number signs), and the Hangul
@@ -116,45 +93,137 @@ constexpr Range combiningMarks[] = {
     {0x1E8D0, 0x1E8D6}, {0x1E944, 0x1E94A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
 };
 
+// A range of characters (often one) drawn with one CP437 glyph.
 struct StandIn {
-    char32_t character;
+    char32_t first, last;
     int code;
 };
 
-// Sorted by character. Typographic punctuation, spaces, box drawing and
-// shapes that CP437 draws another way.
+// Sorted, without overlaps. Heavy box lines are drawn light (the double
+// ones CP437 has are its own); white shapes as the black one the code page
+// has; the control pictures come after the table.
 constexpr StandIn standIns[] = {
-    {0x00A8, '"'},  {0x00A9, 'c'},  {0x00AD, '-'},  {0x00AE, 'R'},  {0x00AF, '-'},  {0x00B3, '3'},
-    {0x00B4, '\''}, {0x00B8, ','},  {0x00B9, '1'},  {0x02B9, '\''}, {0x02BA, '"'},  {0x02BB, '\''},
-    {0x02BC, '\''}, {0x02C6, '^'},  {0x02C8, '\''}, {0x02D0, ':'},  {0x02DC, '~'},  {0x2010, '-'},
-    {0x2011, '-'},  {0x2012, '-'},  {0x2013, '-'},  {0x2014, '-'},  {0x2015, '-'},  {0x2016, 186},
-    {0x2017, '_'},  {0x2018, '\''}, {0x2019, '\''}, {0x201A, ','},  {0x201B, '\''}, {0x201C, '"'},
-    {0x201D, '"'},  {0x201E, '"'},  {0x201F, '"'},  {0x2020, '+'},  {0x2023, '>'},  {0x2024, '.'},
-    {0x2025, ':'},  {0x2026, '.'},  {0x2027, 250},  {0x2028, ' '},  {0x2029, ' '},  {0x202F, ' '},
-    {0x2030, '%'},  {0x2032, '\''}, {0x2033, '"'},  {0x2035, '`'},  {0x2036, '"'},  {0x2039, '<'},
-    {0x203A, '>'},  {0x2043, '-'},  {0x2044, '/'},  {0x204E, '*'},  {0x205F, ' '},  {0x20AC, 'E'},
-    {0x21D0, 27},   {0x21D2, 26},   {0x21D4, 29},   {0x2212, '-'},  {0x2215, '/'},
-    {0x2216, '\\'}, {0x2217, '*'},  {0x2223, '|'},  {0x2236, ':'},  {0x223C, '~'},  {0x22C5, 250},
-    {0x2500, 196},  {0x2501, 196},  {0x2502, 179},  {0x2503, 179},  {0x2504, 196},  {0x2505, 196},
-    {0x2506, 179},  {0x2507, 179},  {0x2508, 196},  {0x2509, 196},  {0x250A, 179},  {0x250B, 179},
-    {0x250F, 218},  {0x2513, 191},  {0x2517, 192},  {0x251B, 217},  {0x2523, 195},  {0x252B, 180},
-    {0x2533, 194},  {0x253B, 193},  {0x254B, 197},  {0x254C, 196},  {0x254D, 196},  {0x254E, 179},
-    {0x254F, 179},  {0x256D, 218},  {0x256E, 191},  {0x256F, 217},  {0x2570, 192},  {0x2574, 196},
-    {0x2575, 179},  {0x2576, 196},  {0x2577, 179},  {0x2578, 196},  {0x2579, 179},  {0x257A, 196},
-    {0x257B, 179},  {0x2589, 219},  {0x258A, 221},  {0x258B, 221},  {0x258D, 221},  {0x258E, 221},
-    {0x258F, 221},  {0x25AA, 254},  {0x25AB, 254},  {0x25B4, 30},   {0x25B6, 16},   {0x25B8, 16},
-    {0x25BE, 31},   {0x25C0, 17},   {0x25C2, 17},   {0x25C6, 4},    {0x25CF, 7},
-    {0x25E6, 'o'},  {0x2605, '*'},  {0x2606, '*'},  {0x2714, 251},  {0x2716, 'x'},  {0x2717, 'x'},
-    {0x2718, 'x'},  {0x2764, 3},    {0x3000, ' '},  {0xFFFD, '?'},
+    // Latin-1: spacing accents, signs, and the letters with no decomposition.
+    {0x00A4, 0x00A4, 15},   // currency sign as the sun
+    {0x00A6, 0x00A6, '|'},  {0x00A8, 0x00A8, '"'},  {0x00A9, 0x00A9, 'c'},  {0x00AD, 0x00AD, '-'},
+    {0x00AE, 0x00AE, 'R'},  {0x00AF, 0x00AF, '-'},  {0x00B4, 0x00B4, '\''}, {0x00B8, 0x00B8, ','},
+    {0x00D0, 0x00D0, 'D'},  {0x00D7, 0x00D7, 'x'},  {0x00D8, 0x00D8, 'O'},  {0x00DE, 0x00DE, 'T'},
+    {0x00F0, 0x00F0, 'd'},  {0x00F8, 0x00F8, 'o'},  {0x00FE, 0x00FE, 't'},
+    // Latin Extended-A and -B, IPA: letters with a stroke, a hook or a bar.
+    {0x0110, 0x0110, 'D'},  {0x0111, 0x0111, 'd'},  {0x0126, 0x0126, 'H'},  {0x0127, 0x0127, 'h'},
+    {0x0131, 0x0131, 'i'},  {0x0132, 0x0132, 'I'},  {0x0133, 0x0133, 'i'},  {0x0138, 0x0138, 'k'},
+    {0x013F, 0x013F, 'L'},  {0x0140, 0x0140, 'l'},  {0x0141, 0x0141, 'L'},  {0x0142, 0x0142, 'l'},
+    {0x0149, 0x0149, 'n'},  {0x014A, 0x014A, 'N'},  {0x014B, 0x014B, 'n'},  {0x0152, 0x0152, 'O'},
+    {0x0153, 0x0153, 'o'},  {0x0166, 0x0166, 'T'},  {0x0167, 0x0167, 't'},  {0x0180, 0x0180, 'b'},
+    {0x0181, 0x0181, 'B'},  {0x0187, 0x0187, 'C'},  {0x0188, 0x0188, 'c'},  {0x018A, 0x018A, 'D'},
+    {0x0191, 0x0191, 'F'},  {0x0193, 0x0193, 'G'},  {0x0197, 0x0197, 'I'},  {0x0198, 0x0198, 'K'},
+    {0x0199, 0x0199, 'k'},  {0x019A, 0x019A, 'l'},  {0x019D, 0x019D, 'N'},  {0x019F, 0x019F, 'O'},
+    {0x01A4, 0x01A4, 'P'},  {0x01A5, 0x01A5, 'p'},  {0x01AB, 0x01AB, 't'},  {0x01AC, 0x01AC, 'T'},
+    {0x01AD, 0x01AD, 't'},  {0x01AE, 0x01AE, 'T'},  {0x01B2, 0x01B2, 'V'},  {0x01B3, 0x01B3, 'Y'},
+    {0x01B4, 0x01B4, 'y'},  {0x01B5, 0x01B5, 'Z'},  {0x01B6, 0x01B6, 'z'},  {0x01E4, 0x01E4, 'G'},
+    {0x01E5, 0x01E5, 'g'},  {0x0224, 0x0224, 'Z'},  {0x0225, 0x0225, 'z'},  {0x023A, 0x023A, 'A'},
+    {0x023B, 0x023B, 'C'},  {0x023C, 0x023C, 'c'},  {0x023D, 0x023D, 'L'},  {0x023E, 0x023E, 'T'},
+    {0x0243, 0x0243, 'B'},  {0x0246, 0x0246, 'E'},  {0x0247, 0x0247, 'e'},  {0x0248, 0x0248, 'J'},
+    {0x0249, 0x0249, 'j'},  {0x024C, 0x024C, 'R'},  {0x024D, 0x024D, 'r'},  {0x024E, 0x024E, 'Y'},
+    {0x024F, 0x024F, 'y'},  {0x0251, 0x0251, 224},  {0x0253, 0x0253, 'b'},  {0x0257, 0x0257, 'd'},
+    {0x025B, 0x025B, 238},  {0x0260, 0x0261, 'g'},  {0x0268, 0x0269, 'i'},  {0x0272, 0x0272, 'n'},
+    {0x0275, 0x0275, 'o'},  {0x0278, 0x0278, 237},  {0x0288, 0x0288, 't'},  {0x028B, 0x028B, 'v'},
+    // Modifier letters and spacing accents.
+    {0x02B9, 0x02B9, '\''}, {0x02BA, 0x02BA, '"'},  {0x02BB, 0x02BC, '\''}, {0x02C6, 0x02C6, '^'},
+    {0x02C8, 0x02C8, '\''}, {0x02D0, 0x02D0, ':'},  {0x02D9, 0x02D9, 250},  {0x02DA, 0x02DA, 248},
+    {0x02DB, 0x02DB, ','},  {0x02DC, 0x02DC, '~'},  {0x02DD, 0x02DD, '"'},
+    // Greek letters drawn like Latin ones, and those CP437 has in another form.
+    {0x0391, 0x0391, 'A'},  {0x0392, 0x0392, 'B'},  {0x0395, 0x0395, 'E'},  {0x0396, 0x0396, 'Z'},
+    {0x0397, 0x0397, 'H'},  {0x0399, 0x0399, 'I'},  {0x039A, 0x039A, 'K'},  {0x039C, 0x039C, 'M'},
+    {0x039D, 0x039D, 'N'},  {0x039F, 0x039F, 'O'},  {0x03A1, 0x03A1, 'P'},  {0x03A4, 0x03A4, 'T'},
+    {0x03A5, 0x03A5, 'Y'},  {0x03A7, 0x03A7, 'X'},  {0x03B2, 0x03B2, 225},  {0x03B9, 0x03B9, 'i'},
+    {0x03BA, 0x03BA, 'k'},  {0x03BC, 0x03BC, 230},  {0x03BD, 0x03BD, 'v'},  {0x03BF, 0x03BF, 'o'},
+    {0x03C1, 0x03C1, 'p'},  {0x03C2, 0x03C2, 229},  {0x03C5, 0x03C5, 'u'},  {0x03C7, 0x03C7, 'x'},
+    // General punctuation.
+    {0x2010, 0x2015, '-'},  {0x2016, 0x2016, 186},  {0x2017, 0x2017, '_'},  {0x2018, 0x2019, '\''},
+    {0x201A, 0x201A, ','},  {0x201B, 0x201B, '\''}, {0x201C, 0x201F, '"'},  {0x2020, 0x2021, '+'},
+    {0x2023, 0x2023, '>'},  {0x2025, 0x2025, ':'},  {0x2026, 0x2026, '.'},  {0x2027, 0x2027, 250},
+    {0x2028, 0x2029, ' '},  {0x2030, 0x2031, '%'},  {0x2032, 0x2032, '\''}, {0x2033, 0x2034, '"'},
+    {0x2035, 0x2035, '`'},  {0x2036, 0x2037, '"'},  {0x2038, 0x2038, '^'},  {0x2039, 0x2039, '<'},
+    {0x203A, 0x203A, '>'},  {0x203B, 0x203B, '*'},  {0x203D, 0x203D, '?'},  {0x203E, 0x203E, '-'},
+    {0x2042, 0x2042, '*'},  {0x2043, 0x2043, '-'},  {0x2044, 0x2044, '/'},  {0x2045, 0x2045, '['},
+    {0x2046, 0x2046, ']'},  {0x204B, 0x204B, 20},   {0x204E, 0x204E, '*'},  {0x204F, 0x204F, ';'},
+    {0x2052, 0x2052, '%'},  {0x2053, 0x2053, '~'},  {0x2055, 0x2055, '*'},
+    // Currency.
+    {0x20A4, 0x20A4, 156},  {0x20AC, 0x20AC, 'E'},
+    // Arrows: every weight and style of the four CP437 has, and of the two-way ones.
+    {0x219E, 0x219E, 27},   {0x219F, 0x219F, 24},   {0x21A0, 0x21A0, 26},   {0x21A1, 0x21A1, 25},
+    {0x21A4, 0x21A4, 27},   {0x21A5, 0x21A5, 24},   {0x21A6, 0x21A6, 26},   {0x21A7, 0x21A7, 25},
+    {0x21D0, 0x21D0, 27},   {0x21D1, 0x21D1, 24},   {0x21D2, 0x21D2, 26},   {0x21D3, 0x21D3, 25},
+    {0x21D4, 0x21D4, 29},   {0x21D5, 0x21D5, 18},   {0x21DA, 0x21DA, 27},   {0x21DB, 0x21DB, 26},
+    {0x21E0, 0x21E0, 27},   {0x21E1, 0x21E1, 24},   {0x21E2, 0x21E2, 26},   {0x21E3, 0x21E3, 25},
+    {0x21E6, 0x21E6, 27},   {0x21E7, 0x21E7, 24},   {0x21E8, 0x21E8, 26},   {0x21E9, 0x21E9, 25},
+    {0x21FD, 0x21FD, 27},   {0x21FE, 0x21FE, 26},   {0x21FF, 0x21FF, 29},
+    // Mathematical operators.
+    {0x2202, 0x2202, 235},  {0x2205, 0x2205, 237},  {0x2206, 0x2206, 30},   {0x2207, 0x2207, 31},
+    {0x2208, 0x2208, 238},  {0x220A, 0x220A, 238},  {0x2211, 0x2211, 228},  {0x2212, 0x2212, '-'},
+    {0x2215, 0x2215, '/'},  {0x2216, 0x2216, '\\'}, {0x2217, 0x2217, '*'},  {0x2223, 0x2223, '|'},
+    {0x2236, 0x2236, ':'},  {0x223C, 0x223C, '~'},  {0x2266, 0x2266, 243},  {0x2267, 0x2267, 242},
+    {0x22C4, 0x22C4, 4},    {0x22C5, 0x22C5, 250},
+    // Technical: the diameter, the turned not sign, the integral's and the
+    // scan lines of the DEC special graphics.
+    {0x2300, 0x2300, 237},  {0x2319, 0x2319, 28},   {0x23AE, 0x23AE, 179},  {0x23B8, 0x23B9, 179},
+    {0x23BA, 0x23BA, 223},  {0x23BB, 0x23BC, 196},  {0x23BD, 0x23BD, '_'},  {0x23F4, 0x23F4, 17},
+    {0x23F5, 0x23F5, 16},   {0x23F6, 0x23F6, 30},   {0x23F7, 0x23F7, 31},
+    // Control pictures: the CP437 glyph of the control they stand for.
+    {0x2421, 0x2421, 127},  {0x2423, 0x2423, '_'},  {0x2424, 0x2424, 10},
+    // Box drawing: heavy, dashed and rounded lines as the light ones.
+    {0x2501, 0x2501, 196},  {0x2503, 0x2503, 179},  {0x2504, 0x2505, 196},  {0x2506, 0x2507, 179},
+    {0x2508, 0x2509, 196},  {0x250A, 0x250B, 179},  {0x250D, 0x250F, 218},  {0x2511, 0x2513, 191},
+    {0x2515, 0x2517, 192},  {0x2519, 0x251B, 217},  {0x251D, 0x2523, 195},  {0x2525, 0x252B, 180},
+    {0x252D, 0x2533, 194},  {0x2535, 0x253B, 193},  {0x253D, 0x254B, 197},  {0x254C, 0x254D, 196},
+    {0x254E, 0x254F, 179},  {0x256D, 0x256D, 218},  {0x256E, 0x256E, 191},  {0x256F, 0x256F, 217},
+    {0x2570, 0x2570, 192},  {0x2571, 0x2571, '/'},  {0x2572, 0x2572, '\\'}, {0x2573, 0x2573, 'X'},
+    {0x2574, 0x2574, 196},  {0x2575, 0x2575, 179},  {0x2576, 0x2576, 196},  {0x2577, 0x2577, 179},
+    {0x2578, 0x2578, 196},  {0x2579, 0x2579, 179},  {0x257A, 0x257A, 196},  {0x257B, 0x257B, 179},
+    {0x257C, 0x257C, 196},  {0x257D, 0x257D, 179},  {0x257E, 0x257E, 196},  {0x257F, 0x257F, 179},
+    // Block elements: eighths as the halves, quadrants as the half they stand in.
+    {0x2581, 0x2581, '_'},  {0x2582, 0x2586, 220},  {0x2587, 0x2587, 219},  {0x2589, 0x2589, 219},
+    {0x258A, 0x258B, 221},  {0x258D, 0x258F, 221},  {0x2594, 0x2594, 223},  {0x2595, 0x2595, 222},
+    {0x2596, 0x2597, 220},  {0x2598, 0x2598, 223},  {0x2599, 0x2599, 219},  {0x259A, 0x259A, 177},
+    {0x259B, 0x259C, 219},  {0x259D, 0x259D, 223},  {0x259E, 0x259E, 177},  {0x259F, 0x259F, 219},
+    // Geometric shapes.
+    {0x25A1, 0x25A1, 254},  {0x25AA, 0x25AB, 254},  {0x25AD, 0x25AD, 22},   {0x25B2, 0x25B5, 30},
+    {0x25B6, 0x25BB, 16},   {0x25BC, 0x25BF, 31},   {0x25C0, 0x25C5, 17},   {0x25C6, 0x25C8, 4},
+    {0x25CA, 0x25CA, 4},    {0x25CC, 0x25CC, 9},    {0x25CE, 0x25CE, 9},    {0x25CF, 0x25CF, 7},
+    {0x25E6, 0x25E6, 'o'},  {0x25EF, 0x25EF, 9},    {0x25FB, 0x25FE, 254},
+    // Miscellaneous symbols and dingbats.
+    {0x2600, 0x2600, 15},   {0x2605, 0x2606, '*'},  {0x2639, 0x2639, 1},    {0x2661, 0x2661, 3},
+    {0x2662, 0x2662, 4},    {0x2664, 0x2664, 6},    {0x2667, 0x2667, 5},    {0x2669, 0x2669, 13},
+    {0x266C, 0x266C, 14},   {0x26AA, 0x26AA, 9},    {0x26AB, 0x26AB, 7},    {0x2713, 0x2714, 251},
+    {0x2715, 0x2718, 'x'},  {0x2758, 0x2758, 179},  {0x2764, 0x2765, 3},    {0x2794, 0x2794, 26},
+    {0x279C, 0x279C, 26},   {0x27A1, 0x27A1, 26},   {0x27A4, 0x27A4, 16},   {0x27E8, 0x27E8, '<'},
+    {0x27E9, 0x27E9, '>'},  {0x27EA, 0x27EA, 174},  {0x27EB, 0x27EB, 175},  {0x27F5, 0x27F5, 27},
+    {0x27F6, 0x27F6, 26},   {0x27F7, 0x27F7, 29},   {0x27F8, 0x27F8, 27},   {0x27F9, 0x27F9, 26},
+    {0x27FA, 0x27FA, 29},   {0x2A2F, 0x2A2F, 'x'},  {0x2A7D, 0x2A7D, 243},  {0x2A7E, 0x2A7E, 242},
+    {0x2B04, 0x2B04, 29},   {0x2B05, 0x2B05, 27},   {0x2B06, 0x2B06, 24},   {0x2B07, 0x2B07, 25},
+    {0x2B0C, 0x2B0C, 29},   {0x2B0D, 0x2B0D, 18},   {0x2B1B, 0x2B1B, 219},  {0x2B24, 0x2B24, 7},
+    {0x2B25, 0x2B27, 4},    {0x2B29, 0x2B29, 4},    {0x2B55, 0x2B55, 9},    {0x2B60, 0x2B60, 27},
+    {0x2B61, 0x2B61, 24},   {0x2B62, 0x2B62, 26},   {0x2B63, 0x2B63, 25},   {0x2BC5, 0x2BC5, 30},
+    {0x2BC6, 0x2BC6, 31},   {0x2BC7, 0x2BC7, 17},   {0x2BC8, 0x2BC8, 16},
+    // Supplemental punctuation and CJK brackets.
+    {0x2E3A, 0x2E3B, '-'},  {0x3008, 0x3008, '<'},  {0x3009, 0x3009, '>'},  {0x300A, 0x300A, 174},
+    {0x300B, 0x300B, 175},  {0xFFFD, 0xFFFD, '?'},
+    // Pictographs: notes, the house, hearts, coloured circles and shapes, faces.
+    {0x1F3B5, 0x1F3B5, 13}, {0x1F3B6, 0x1F3B6, 14}, {0x1F3E0, 0x1F3E0, 127}, {0x1F493, 0x1F493, 3},
+    {0x1F495, 0x1F49D, 3},  {0x1F534, 0x1F535, 7},  {0x1F536, 0x1F539, 4},  {0x1F53A, 0x1F53A, 30},
+    {0x1F53B, 0x1F53B, 31}, {0x1F5A4, 0x1F5A4, 3},  {0x1F600, 0x1F64F, 1},  {0x1F90D, 0x1F90E, 3},
+    {0x1F9E1, 0x1F9E1, 3},
 };
 
 constexpr bool standInsSorted() {
-    for (unsigned i = 1; i < sizeof standIns / sizeof standIns[0]; ++i)
-        if (standIns[i - 1].character >= standIns[i].character) return false;
+    for (unsigned i = 0; i < sizeof standIns / sizeof standIns[0]; ++i) {
+        if (standIns[i].first > standIns[i].last) return false;
+        if (i > 0 && standIns[i - 1].last >= standIns[i].first) return false;
+    }
     return true;
 }
 static_assert(standInsSorted(), "the stand-ins are searched by halves");
-static_assert(sizeof latinLetters == latinLast - latinFirst + 2, "one letter per character");
 
 constexpr bool rangesSorted() {
     for (unsigned i = 1; i < sizeof combiningMarks / sizeof combiningMarks[0]; ++i)
@@ -162,6 +231,88 @@ constexpr bool rangesSorted() {
     return true;
 }
 static_assert(rangesSorted(), "the marks are searched by halves");
+
+
+// A base letter and a combining mark, and the precomposed letter they make,
+// for every letter with a diacritic that CP437 has: found once from the code
+// page's own glyphs.
+struct Composition {
+    char32_t base;
+    char32_t mark;
+    char32_t composed;
+};
+
+struct CompositionTable {
+    Composition entries[128];
+    int size = 0;
+
+    CompositionTable() {
+        for (int code = 128; code < 256; ++code) {
+            utf8proc_int32_t parts[4];
+            utf8proc_ssize_t count = utf8proc_decompose_char(
+                static_cast<utf8proc_int32_t>(cp437ToUnicode[code]), parts, 4, UTF8PROC_DECOMPOSE, nullptr);
+            if (count == 2)
+                entries[size++] = {static_cast<char32_t>(parts[0]), static_cast<char32_t>(parts[1]),
+                                   cp437ToUnicode[code]};
+        }
+    }
+};
+
+const CompositionTable& compositions() {
+    static const CompositionTable table;
+    return table;
+}
+
+// The marks that turn a sign into its negation (U+2260 is "=" and U+0338):
+// the base without them would say the opposite.
+bool negates(char32_t mark) { return mark == 0x0338 || mark == 0x20D2 || mark == 0x20E5 || mark == 0x20EB; }
+
+// The code of the table's stand-in for a character, or -1.
+int tableStandIn(char32_t character) {
+    if (character >= 0x2401 && character <= 0x241F) return static_cast<int>(character - 0x2400);  // control pictures
+    int low = 0, high = static_cast<int>(sizeof standIns / sizeof standIns[0]) - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2;
+        if (character < standIns[middle].first) high = middle - 1;
+        else if (character > standIns[middle].last) low = middle + 1;
+        else return standIns[middle].code;
+    }
+    return -1;
+}
+
+// A base with marks: composed in turn with each mark where CP437 has the
+// result, the others dropped; the code page's code or the table's stand-in.
+int codeForBaseAndMarks(char32_t base, const char32_t* marks, int count) {
+    const CompositionTable& table = compositions();
+    for (int k = 0; k < count; ++k) {
+        for (int i = 0; i < table.size; ++i) {
+            if (table.entries[i].base == base && table.entries[i].mark == marks[k]) {
+                base = table.entries[i].composed;
+                break;
+            }
+        }
+    }
+    int code = unicodeToCp437(base);
+    return code >= 0 ? code : tableStandIn(base);
+}
+
+// The stand-in that the character's compatibility decomposition gives: one
+// base character and marks only (a ligature, a fraction or "TM" has none, nor
+// does a spacing accent, which is a space and a mark).
+int decomposedStandIn(char32_t character) {
+    utf8proc_int32_t parts[8];
+    utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(character), parts, 8,
+                                                     static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT), nullptr);
+    if (count < 1 || count > 8 || (count == 1 && static_cast<char32_t>(parts[0]) == character)) return -1;
+    char32_t base = static_cast<char32_t>(parts[0]);
+    char32_t marks[7];
+    for (int k = 1; k < count; ++k) {
+        marks[k - 1] = static_cast<char32_t>(parts[k]);
+        if (!isCombiningMark(marks[k - 1]) || negates(marks[k - 1])) return -1;
+    }
+    if (isCombiningMark(base) || (base == ' ' && count > 1)) return -1;
+    return codeForBaseAndMarks(base, marks, static_cast<int>(count) - 1);
+}
 
 }  // namespace
 
@@ -184,18 +335,8 @@ bool isCombiningMark(char32_t character) {
 }
 
 int standInFor(char32_t character) {
-    if (character >= latinFirst && character <= latinLast) return latinLetters[character - latinFirst];
-    if (character >= 0x2000 && character <= 0x200A) return ' ';      // the typographic spaces
-    if (character >= 0xFF01 && character <= 0xFF5E) return static_cast<int>(character - 0xFEE0);  // full-width ASCII
-    if (character >= 0x1F600 && character <= 0x1F64F) return 1;      // faces as the smiling face
-    int low = 0, high = static_cast<int>(sizeof standIns / sizeof standIns[0]) - 1;
-    while (low <= high) {
-        int middle = (low + high) / 2;
-        if (standIns[middle].character == character) return standIns[middle].code;
-        if (standIns[middle].character < character) low = middle + 1;
-        else high = middle - 1;
-    }
-    return -1;
+    int code = tableStandIn(character);
+    return code >= 0 ? code : decomposedStandIn(character);
 }
 
 int cellCodeFor(const char32_t* characters, int count) {
@@ -218,15 +359,7 @@ int cellCodeFor(const char32_t* characters, int count) {
         }
         return slot.code;
     }
-    for (int k = 1; k < count; ++k) {
-        for (const Composition& composition : compositions) {
-            if (composition.base == character && composition.mark == characters[k]) {
-                character = composition.composed;
-                break;
-            }
-        }
-    }
-    int code = unicodeToCp437(character);
-    if (code < 0) code = standInFor(character);
+    int code = codeForBaseAndMarks(character, characters + 1, count - 1);
+    if (code < 0) code = decomposedStandIn(character);
     return code < 0 ? '?' : code;
 }

@@ -1,6 +1,6 @@
 // The CP437 <-> Unicode tables and UTF-8. The forward table is the code
-// page's glyph set; the reverse map is built once from it, plus a few
-// look-alikes; the one UTF-8 decoder and the encoder.
+// page's glyph set; the reverse map is built once from it (look-alikes are
+// the emulation's stand-ins); the one UTF-8 decoder and the encoder.
 #include "console/keys/cp437.h"
 
 #include <array>
@@ -42,23 +42,6 @@ const char32_t cp437ToUnicode[256] = {
 
 namespace {
 
-struct Alias {
-    char32_t character;
-    int code;
-};
-
-// Characters outside the code page that are drawn with one of its glyphs.
-constexpr Alias lookAlikes[] = {
-    {0x03B2, 225},  // Greek beta as sharp s
-    {0x03BC, 230},  // Greek mu as micro sign
-    {0x2211, 228},  // n-ary sum as Sigma
-    {0x2126, 234},  // ohm sign as Omega
-    {0x2205, 237},  // empty set as phi
-    {0x2208, 238},  // element of as epsilon
-    {0x2713, 251},  // check mark as square root
-    {0x00A6, 124},  // broken bar
-};
-
 struct ReverseEntry {
     char32_t character;
     int code;
@@ -66,7 +49,7 @@ struct ReverseEntry {
 
 struct ReverseTable {
     // Sorted by character for binary search; ASCII is handled before it.
-    std::array<ReverseEntry, 256 + sizeof(lookAlikes) / sizeof(Alias)> entries{};
+    std::array<ReverseEntry, 256> entries{};
     int size = 0;
 
     ReverseTable() {
@@ -74,8 +57,7 @@ struct ReverseTable {
             if (code >= 32 && code < 127) continue;
             entries[size++] = {cp437ToUnicode[code], code};
         }
-        for (const Alias& alias : lookAlikes) entries[size++] = {alias.character, alias.code};
-        // Insertion sort: once, on 170 entries.
+        // Insertion sort: once, on 160 entries.
         for (int i = 1; i < size; ++i) {
             ReverseEntry moving = entries[i];
             int j = i - 1;

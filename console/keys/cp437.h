@@ -12,8 +12,8 @@
 extern const char32_t cp437ToUnicode[256];
 
 // The CP437 code for a Unicode character, or -1 when the code page has none.
-// ASCII maps to itself; a few look-alikes (Greek beta, micro sign, ...) map
-// to their CP437 glyphs.
+// ASCII maps to itself. Exact: look-alikes are the stand-ins of
+// console/emulation/glyphs.h.
 int unicodeToCp437(char32_t character);
 
 // The one UTF-8 decoder: strict, so overlong forms, surrogates and anything

@@ -1,7 +1,8 @@
 """Command output beyond CP437, end to end: wide characters take two cells
 and combining marks none, so that the columns a program counts are the
 columns shown (vim's cursor lands where vim thinks); typographic quotes read
-as ASCII ones; bright xterm colours stay bright."""
+as ASCII ones; the DEC line-drawing set in its CP437 glyphs; bright xterm
+colours stay bright."""
 
 import os
 import re
@@ -88,6 +89,24 @@ class UnicodeOutputTest(ZerakTestCase):
                 self.assertRegex(rows[23], r"^\d\d-\d\d-\d{4} \d\d:\d\d:\d\d \| %s *$" % re.escape(s.cwd))
                 self.assertEqual(rows[24], "-->".ljust(80))
                 s.close()
+
+    def test_the_dec_line_drawing_set_shows_its_glyphs(self):
+        s = self.session()
+        s.wait_for_prompt()
+        # The set's less-than-or-equal and greater-than-or-equal, typed as a user would.
+        s.line(r"printf '\033(0yz\033(B|\n'")
+        screen = s.wait_for_prompt()
+        self.assertEqual(screen.text(23), "\u2264\u2265|".ljust(80), screen.dump())
+        self.assertEqual(screen.codes(23)[:3], [243, 242, ord("|")])
+        # The whole set: every character has a glyph but "not equal", which CP437 lacks.
+        script(s, "dec.sh", "printf '\\033(0`abcdefghijklmnopqrstuvwxyz{|}~\\033(B|\\n'")
+        s.line("sh dec.sh")
+        screen = s.wait_for_prompt()
+        self.assertEqual(screen.codes(23)[:32], [
+            4, 177, 9, 12, 13, 10, 248, 241, 10, 11,           # diamond, shade, HT FF CR LF, degree, plus-minus, NL VT
+            217, 191, 218, 192, 197, 223, 196, 196, 196, 95,   # corners, crossing, scan lines 1 3 5 7 9
+            195, 180, 193, 194, 179, 243, 242, 227, 63, 156,   # tees, vertical, <= >=, pi, not equal, pound
+            250, ord("|")], screen.dump())
 
     def test_bright_xterm_colours_stay_bright(self):
         s = self.session()

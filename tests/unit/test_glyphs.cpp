@@ -75,6 +75,65 @@ TEST(GlyphsTest, CharactersCp437HasKeepTheirCode) {
     for (const auto& c : cases) EXPECT_EQ(cellCodeFor(&c.character, 1), c.code) << std::hex << static_cast<unsigned>(c.character);
 }
 
+// The stand-ins of characters CP437 lacks, by kind: each maps to the glyph
+// that looks like it or stands for it; what has none, or whose base alone
+// would say something else, stays "?".
+TEST(GlyphsTest, LookAlikesTakeTheCp437GlyphTheyResemble) {
+    struct { char32_t character; int code; } cases[] = {
+        // Signs CP437 has in one form, in their variants.
+        {0x2A7D, 243}, {0x2A7E, 242}, {0x2266, 243}, {0x2267, 242},   // slanted and over-equal <= and >=
+        {0x25BD, 31},  {0x25BF, 31},  {0x2207, 31},  {0x25B3, 30},    // white triangles, nabla
+        {0x25B7, 16},  {0x25C1, 17},  {0x25C7, 4},   {0x2662, 4},     // white pointers, diamonds
+        {0x2661, 3},   {0x2664, 6},   {0x2667, 5},   {0x2669, 13},    // white suits, a quarter note
+        {0x25EF, 9},   {0x26AB, 7},   {0x2600, 15},  {0x00A4, 15},    // circles, the sun
+        {0x2202, 235}, {0x2205, 237}, {0x2208, 238}, {0x2211, 228},   // mathematical look-alikes
+        {0x03B2, 225}, {0x03BC, 230}, {0x2126, 234}, {0x2713, 251},
+        {0x0251, 224}, {0x025B, 238}, {0x03C2, 229}, {0x20A4, 156},
+        // Arrows of every weight and style.
+        {0x21D1, 24},  {0x21D3, 25},  {0x2B05, 27},  {0x27F6, 26},  {0x21D5, 18},  {0x27FA, 29},
+        // Box drawing: heavy and mixed as light, double kept, rounded, dashed.
+        {0x251D, 195}, {0x2528, 180}, {0x252F, 194}, {0x2538, 193}, {0x254B, 197}, {0x2547, 197},
+        {0x250E, 218}, {0x2512, 191}, {0x2516, 192}, {0x251A, 217}, {0x254D, 196}, {0x257D, 179},
+        {0x2550, 205}, {0x256C, 206}, {0x2573, 'X'},
+        // Block elements.
+        {0x2587, 219}, {0x2583, 220}, {0x2581, '_'}, {0x2595, 222}, {0x259A, 177}, {0x2599, 219},
+        // The DEC scan lines and control pictures (as the glyph CP437 shows for the control).
+        {0x23BA, 223}, {0x23BB, 196}, {0x23BC, 196}, {0x23BD, '_'}, {0x2409, 9},   {0x240A, 10},
+        {0x241B, 27},  {0x2424, 10},  {0x2421, 127},
+        // Decomposed: a letter as its base, or as the CP437 letter with one of its marks.
+        {0x0159, 'r'}, {0x0151, 'o'}, {0x1EA1, 'a'}, {0x01D8, 0x81}, {0x1E16, 0x90}, {0x1EBF, 0x88},
+        {0x03AC, 224}, {0x038F, 234}, {0x212B, 0x8F}, {0x212A, 'K'}, {0x0218, 'S'}, {0x1F00, 224},
+        // Decomposed: full-width, mathematical, circled, superscript and letterlike forms.
+        {0xFF04, '$'}, {0xFFE1, 156}, {0xFFE8, 179}, {0xFFEB, 26},  {0x1D400, 'A'}, {0x1D6FC, 224},
+        {0x1D70B, 227}, {0x24B6, 'A'}, {0x2074, '4'}, {0x2082, '2'}, {0x2102, 'C'}, {0x213C, 227},
+        // None: several characters, a negation, a spacing accent, a syllable, a script CP437 lacks.
+        {0xFB01, '?'}, {0x2122, '?'}, {0x2474, '?'}, {0x2260, '?'}, {0x226E, '?'}, {0x2209, '?'},
+        {0x02D8, '?'}, {0xAC00, '?'}, {0x0416, '?'}, {0x2603, '?'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cellCodeFor(&c.character, 1), c.code) << std::hex << static_cast<unsigned>(c.character);
+}
+
+// Every character of the DEC special graphics set, as the emulator gives it,
+// takes the CP437 glyph that looks like it; only "not equal" has none.
+TEST(GlyphsTest, TheDecSpecialGraphicsTakeTheirCp437Glyphs) {
+    const char* const letters = "`abcdefghijklmnopqrstuvwxyz{|}~";
+    const int codes[] = {
+        4,   177, 9,   12,  13,  10,  248, 241, 10,  11,    // diamond, shade, HT FF CR LF, degree, plus-minus, NL VT
+        217, 191, 218, 192, 197, 223, 196, 196, 196, '_',   // corners, crossing, scan lines 1 3 5 7 9
+        195, 180, 193, 194, 179, 243, 242, 227, '?', 156,   // tees, vertical, <= >=, pi, not equal, pound
+        250,                                                // centred dot
+    };
+    openMemoryConsole();
+    setColours(7, 0);
+    beginTestEmulation(false);
+    feedTestEmulation(std::string("\033[3;1H\033(0") + letters + "\033(B|");
+    for (int i = 0; letters[i] != '\0'; ++i)
+        EXPECT_EQ(readScreenCharacter(3, i + 1), codes[i]) << "DEC graphics " << letters[i];
+    EXPECT_EQ(readScreenCharacter(3, 32), '|');
+    endTestEmulation();
+}
+
 // Through the emulator: the cells each character takes.
 class GlyphCellsTest : public ::testing::TestWithParam<bool> {
 protected:
