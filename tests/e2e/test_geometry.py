@@ -91,22 +91,28 @@ class GeometryTest(ZerakTestCase):
         s.wait_for_prompt()
         zerak = s.program_pid()
         self.run_line(s, zerak, "echo marker")
-        s.type("echo " + "abcdefghij" * 5)
+        typed = "echo " + "abcdefghij" * 5
+        s.type(typed)
         s.wait_for_text("abcdefghij" * 5, row=25)
+
+        def field_drawn(screen):
+            # The text keeps its characters; the visible part ends at the
+            # cursor. (The status line is drawn again for a new width by a
+            # "cd" that may run as a process: the frames meanwhile may show
+            # the cursor on the status row.)
+            row, column, shown = s.cursor()
+            visible = screen.text(screen.height)[4:column - 1]
+            return (screen.height, row) == (height, height) and shown and screen.text(height).startswith(PROMPT) \
+                and len(visible) >= min(len(typed), width - 6) and typed.endswith(visible)
+
         for width, height in [(100, 30), (40, 10), (132, 43), (80, 24)]:
             s.resize(width, height)
-            screen = s.wait_for(lambda sc: sc.text(height).startswith(PROMPT), what="the prompt bar")
+            screen = s.wait_for(field_drawn, what="the field at %dx%d" % (width, height))
             where = screen.dump()
             self.assertLayout(screen, width, height)
             # The newest output right above the status line, rows in order.
             self.assertEqual(screen.text(height - 2).rstrip(), "marker", where)
             self.assertEqual(screen.text(height - 3).rstrip(), "echo marker", where)
-            # The text keeps its characters; the visible part ends at the cursor.
-            row, column, shown = s.cursor()
-            self.assertEqual(row, height, where)
-            self.assertTrue(shown, where)
-            visible = screen.text(height)[4:column - 1]
-            self.assertTrue(("echo " + "abcdefghij" * 5).endswith(visible), where)
         s.type("K")
         screen = self.run_line(s, zerak, "")
         self.assertEqual(screen.text(22).rstrip(), "abcdefghij" * 5 + "K", screen.dump())
@@ -285,12 +291,13 @@ class GeometryTest(ZerakTestCase):
                 s.type("echo kept")
                 for width, height in [(40, 10), (80, 25), (60, 12), (100, 30), (80, 25)]:
                     s.resize(width, height)
-                    screen = s.wait_for(lambda sc: sc.height == height and folder[-10:] in sc.text(height - 1)
+                    # Drawn (by a process, with a foreign interpreter), and the
+                    # cursor back in the field.
+                    screen = s.wait_for(lambda sc: sc.height == height and s.cursor() == (height, 14, True)
                                         and sc.text(height - 1).rstrip().endswith(folder[-(width - 25):]),
                                         what="the status line at %dx%d" % (width, height))
                     self.assertStatusLineFor(screen, folder, width, height)
                     self.assertEqual(screen.text(height), (PROMPT + "echo kept").ljust(width), screen.dump())
-                    self.assertEqual(s.cursor(), (height, 14, True))
                 s.keys("Enter")
                 screen = s.wait_for_text("kept", row=22)
                 s.close()
@@ -347,10 +354,10 @@ class GeometryTest(ZerakTestCase):
         s.type(" MORE")
         time.sleep(0.3)
         s.resize(80, 25)
-        screen = s.wait_for(lambda sc: sc.height == 25 and "MORE" in sc.text(25), what="the field at 80x25")
+        screen = s.wait_for(lambda sc: sc.height == 25 and "MORE" in sc.text(25) and s.cursor() == (25, 54, True),
+                            what="the field at 80x25")
         self.assertEqual(screen.text(25), (PROMPT + line + " MORE").ljust(80), screen.dump())
         self.assertEqual(set(screen.attributes(25)), {BLACK_ON_GREY}, screen.dump())
-        self.assertEqual(s.cursor(), (25, 54, True))
         s.keys("Enter")
         wait_for_no_command(zerak)
         screen = s.wait_for_text("w MORE", row=23)
