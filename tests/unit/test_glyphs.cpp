@@ -1,6 +1,6 @@
 // Command output's characters as CP437 cells: the widths the emulator gives
 // them, composition with combining marks, and the stand-ins for characters
-// the code page lacks.
+// the code page lacks (look-alikes, decompositions, the DEC graphics).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -89,6 +89,7 @@ TEST(GlyphsTest, LookAlikesTakeTheCp437GlyphTheyResemble) {
         {0x2202, 235}, {0x2205, 237}, {0x2208, 238}, {0x2211, 228},   // mathematical look-alikes
         {0x03B2, 225}, {0x03BC, 230}, {0x2126, 234}, {0x2713, 251},
         {0x0251, 224}, {0x025B, 238}, {0x03C2, 229}, {0x20A4, 156},
+        {0x03B8, 233}, {0x1E9E, 225}, {0x267E, 236}, {0x2630, 240}, {0x2797, 246}, {0xFF65, 250},
         // Arrows of every weight and style.
         {0x21D1, 24},  {0x21D3, 25},  {0x2B05, 27},  {0x27F6, 26},  {0x21D5, 18},  {0x27FA, 29},
         // Box drawing: heavy and mixed as light, double kept, rounded, dashed.
