@@ -24,10 +24,15 @@ KeyCode readKeyWithClock() {
     const int homeRowsFromBottom = screenRows - cursorRow();
     const int homeColumn = cursorColumn();
     for (;;) {
+        // What the terminal sent is read first, a change of its size with it.
+        const bool keyReady = keyWaiting();
         // Nothing of the console shows on a terminal too small for it: keys
         // typed there wait until they can be taken where they are seen.
-        waitForRoom();
-        if (!keyWaiting() && takeScreenSizeChange()) {
+        if (!screenShown()) {
+            waitForRoom();
+            continue;
+        }
+        if (!keyReady && takeScreenSizeChange()) {
             redrawStatusLineForWidth();
             return keyScreenResized;
         }

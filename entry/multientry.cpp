@@ -128,6 +128,9 @@ int enterCommands() {
 
         if (pasteWaiting) {
             pasteWaiting = false;
+            // A paste read while the terminal shrank below the smallest size
+            // is made into lines for the field it will be edited in.
+            waitForRoom();
             const int queued = takePaste(line, nextSlot, fieldText, fieldPosition);
             if (queued > 0) {
                 showContinuationPrompt();

@@ -282,6 +282,35 @@ TEST_F(EntryPasteTest, TheCloseAfterANoticeKeepsTheNotice) {
     EXPECT_EQ(screenRowText(24), lastLog + "echo b" + spaces(70));
 }
 
+// A paste still coming in when the terminal shrinks below the smallest size:
+// once it has room, the paste's last line goes into the field of the width
+// it has then (here 70), not queued for being longer than the smallest's (30).
+TEST_F(EntryPasteTest, APasteReadWhileTheTerminalIsTooSmallIsTakenAtTheSizeItGrowsTo) {
+    const std::string line = "echo " + std::string(40, 'p');
+    queueTestInput("\x1b[200~" + line.substr(0, 10));
+    setTestIdleHook([] {
+        static int waits = 0;
+        switch (waits++) {
+            case 0:  // the rest of the paste, and the terminal shrinks meanwhile
+                queueTestInput(std::string(35, 'p') + "\x1b[201~");
+                setTestTerminalSize(8, 30);
+                break;
+            case 1:  // typed on the small terminal
+                EXPECT_FALSE(screenShown());
+                queueTestInput(" X\r");
+                break;
+            case 2:
+                setTestTerminalSize(25, 80);
+                break;
+            default:
+                keysRanOut();
+        }
+    });
+    EXPECT_EQ(enterCommands(), 1);
+    EXPECT_EQ(CommandQueue[1], Text(line) + " X");
+    EXPECT_EQ(screenColumns, 80);
+}
+
 // After a paste that filled the queue only Enter on the empty field is taken.
 TEST_F(EntryPasteTest, AFullQueueTakesOnlyEnter) {
     queueTestInput(pasted(numberedLines(50, "\r")) + "x\r\b\r");
