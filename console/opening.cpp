@@ -104,6 +104,7 @@ void askTerminalForCursor(int& row, int& column, int& attribute) {
 
 void openHostConsole() {
     openTerminal(TerminalKind::Host);
+    askCursorAfterResizes();
     nameBundledInterpreter();
     startOnFullScreen();
     resetToOpeningState();

@@ -1,5 +1,6 @@
-// The terminal's replies to zhelp's questions: the cursor position report and
-// zerak's cell attribute report, each taken out of the bytes that came.
+// The terminal's replies to zhelp's and zerak's questions: the cursor
+// position report (and the row of a cursor in the first column) and zerak's
+// cell attribute report, each taken out of the bytes that came.
 #include "console/host/terminal_replies.h"
 
 #include <cstdio>
@@ -29,4 +30,19 @@ bool takeCellAttributeReply(std::string& received, int& attribute) {
     attribute = value & 255;
     received.erase(reply, end - reply + 1);
     return true;
+}
+
+bool takeCursorRowReply(std::string& received, int& row) {
+    for (std::size_t start = received.find("\033["); start != std::string::npos;
+         start = received.find("\033[", start + 1)) {
+        std::size_t digit = start + 2;
+        int value = 0;
+        while (digit < received.size() && received[digit] >= '0' && received[digit] <= '9' && value < 100000)
+            value = value * 10 + (received[digit++] - '0');
+        if (digit == start + 2 || received.compare(digit, 3, ";1R") != 0) continue;
+        row = value;
+        received.erase(start, digit + 3 - start);
+        return true;
+    }
+    return false;
 }

@@ -1,4 +1,4 @@
-// The terminal's replies to zhelp's questions, read out of what came from it:
+// The terminal's replies to zhelp's and zerak's questions, read out of what came from it:
 // pure, each takes its reply out of the bytes and leaves the rest (keys
 // typed ahead) in place.
 #pragma once
@@ -9,3 +9,7 @@
 bool takeCursorPositionReply(std::string& received, int& row, int& column);
 // zerak's report of the cell attribute under the cursor, ESC [ > 437 ; n n.
 bool takeCellAttributeReply(std::string& received, int& attribute);
+// The cursor position report of a cursor in the first column, ESC [ row ; 1 R,
+// which no key sends (a modified F3 is ESC [ 1 ; 2-16 R); false while none
+// has come.
+bool takeCursorRowReply(std::string& received, int& row);

@@ -63,8 +63,14 @@ constexpr int maximumTerminalRowsErased = 4096;
 // The rows that scrolled off the top since the last frame, into the
 // terminal's scrollback in order, by way of its top row, on a terminal that
 // has just changed size (renderer.rows x renderer.columns): the frame that
-// would have passed them on was made for the old size.
-void sendScrolledOffRowsToScrollback();
+// would have passed them on was made for the old size. Then the model's
+// first modelRowsLeaving rows, which leave the console's top as it shrinks.
+// The first alreadyThere of all these the terminal has put there itself.
+void sendScrolledOffRowsToScrollback(int alreadyThere = 0, int modelRowsLeaving = 0);
+// The terminal's top count rows into its scrollback, by scrolling the whole
+// terminal: lines of its scrollback it shows again on a taller screen, which
+// the repaint would draw over.
+void pushTopRowsToScrollback(int count);
 void eraseOutsideConsole();
 // Forgets what the terminal shows, so that the next frame repaints all.
 void forgetShownScreen();

@@ -133,35 +133,63 @@ int replayScroll(const ScrollEvent& event, int firstKept) {
     return kept ? distance : 0;
 }
 
-void sendScrolledOffRowsToScrollback() {
-    const ScrolledOffRows& kept = screen.scrolledOff;
-    if (renderer.guest || kept.ends.empty() || kept.overflowed) return;
+namespace {
+
+// One row onto the terminal's top row, its cells and then its fill to the
+// end, and out of it into the scrollback by a scroll of the whole terminal.
+void passRowThroughTopRow(const Cell* cells, int length, Cell fill) {
     std::string& out = renderer.out;
+    appendCursorMove(out, 1, 1);
+    if (length > renderer.columns) length = renderer.columns;
+    for (int column = 0; column < length; ++column) {
+        const Cell& cell = cells[column];
+        if (renderer.attribute != cell.attribute) {
+            appendAttribute(out, cell.attribute);
+            renderer.attribute = cell.attribute;
+        }
+        appendGlyph(out, cell.code == unknownCode ? ' ' : cell.code);
+    }
+    if (renderer.attribute != fill.attribute) {
+        appendAttribute(out, fill.attribute);
+        renderer.attribute = fill.attribute;
+    }
+    if (length < renderer.columns) out += "\033[K";
+    appendCursorMove(out, renderer.rows, 1);
+    out += '\n';
+}
+
+}  // namespace
+
+void sendScrolledOffRowsToScrollback(int alreadyThere, int modelRowsLeaving) {
+    const ScrolledOffRows& kept = screen.scrolledOff;
+    int keptCount = static_cast<int>(kept.ends.size());
+    if (renderer.guest || kept.overflowed || keptCount + modelRowsLeaving <= alreadyThere) {
+        forgetScrolledOffRows();
+        return;
+    }
     // Each goes onto the terminal's top row and out of it by a scroll of
     // the whole terminal, at the size the terminal has now; what it shows
     // meanwhile is painted over after.
-    out += "\033[r";
-    for (std::size_t index = 0; index < kept.ends.size(); ++index) {
-        KeptRow row = keptRow(static_cast<int>(index));
-        appendCursorMove(out, 1, 1);
-        int length = row.length < renderer.columns ? row.length : renderer.columns;
-        for (int column = 0; column < length; ++column) {
-            const Cell& cell = row.cells[column];
-            if (renderer.attribute != cell.attribute) {
-                appendAttribute(out, cell.attribute);
-                renderer.attribute = cell.attribute;
-            }
-            appendGlyph(out, cell.code == unknownCode ? ' ' : cell.code);
+    renderer.out += "\033[r";
+    for (int index = alreadyThere; index < keptCount + modelRowsLeaving; ++index) {
+        if (index < keptCount) {
+            KeptRow row = keptRow(index);
+            passRowThroughTopRow(row.cells, row.length, row.fill);
+        } else {
+            passRowThroughTopRow(rowCells(index - keptCount + 1), screenColumns, Cell{32, 0x07});
         }
-        if (renderer.attribute != row.fill.attribute) {
-            appendAttribute(out, row.fill.attribute);
-            renderer.attribute = row.fill.attribute;
-        }
-        if (length < renderer.columns) out += "\033[K";
-        appendCursorMove(out, renderer.rows, 1);
-        out += '\n';
     }
     renderer.regionTop = renderer.regionBottom = unknown;
     renderer.cursorRow = renderer.cursorColumn = unknown;
     forgetScrolledOffRows();
+}
+
+void pushTopRowsToScrollback(int count) {
+    if (renderer.guest || count <= 0) return;
+    std::string& out = renderer.out;
+    out += "\033[r";
+    appendCursorMove(out, renderer.rows, 1);
+    out.append(static_cast<std::size_t>(count), '\n');
+    renderer.regionTop = renderer.regionBottom = unknown;
+    renderer.cursorRow = renderer.cursorColumn = unknown;
 }

@@ -9,6 +9,7 @@
 #include "console/internal.h"
 #include "console/emulation/emulation.h"
 #include "console/host/terminal_restore.h"
+#include "console/host/terminal_replies.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/system/system.h"
@@ -36,23 +37,92 @@ long long lastSizeTakenMs = -1000000000LL;
 
 int clampedTo(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
+bool cursorQueriesAnswered = false;
+
+// The row the terminal's cursor stands on, asked of it from the first column
+// of that row (a reply no key looks like); 0 when it did not say within a
+// second. What else came meanwhile is keys, passed on in order.
+int askTerminalCursorRow() {
+    sendToTerminal("\r\033[6n");
+    renderer.cursorRow = renderer.cursorColumn = unknownState;
+    std::string received;
+    int row = 0;
+    long long deadline = monotonicMilliseconds() + 1000;
+    while (!takeCursorRowReply(received, row)) {
+        long long left = deadline - monotonicMilliseconds();
+        if (left <= 0) break;
+        char bytes[256];
+        std::size_t count = waitForTypedBytes(static_cast<int>(left), bytes, sizeof bytes);
+        received.append(bytes, count);
+    }
+    if (!received.empty()) keyDecoder().feed(received.data(), received.size(), monotonicMilliseconds());
+    return row;
+}
+
+// How the rows a resize moves reach the terminal's scrollback.
+struct ScrollbackAfterResize {
+    int alreadyThere = 0;      // rows the terminal itself put there as it shrank
+    int modelRowsLeaving = 0;  // the model's top rows that leave as the console shrinks
+    int shownAgain = 0;        // lines of the scrollback it shows again above its rows as it grew
+};
+
+// A terminal that changes height moves its rows (tmux and xterm do): a
+// taller one brings its scrollback's last lines back above them, a shorter
+// one drops the rows below its cursor and puts only the rest of those
+// leaving the top into its scrollback. Its cursor, on the same line as
+// before, tells how far the rows moved. Unknown (all zero: the rows from the
+// last frame are passed on, as on a terminal that moves nothing) when the
+// cursor's place was not known, the width shrank (a terminal may rewrap its
+// lines) or the terminal changed again meanwhile.
+ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBefore, int consoleRows,
+                                       int consoleColumns) {
+    ScrollbackAfterResize result;
+    int rows = renderer.rows, columns = renderer.columns;
+    if (!cursorQueriesAnswered || renderer.guest || renderer.noticeShown) return result;
+    if (cursorBefore < 1 || cursorBefore > oldRows || rows == oldRows || columns < oldColumns) return result;
+    if (rows < consoleRows || columns < consoleColumns) return result;  // the too-small notice
+    int row = askTerminalCursorRow();
+    int rowsNow = 0, columnsNow = 0;
+    if (row < 1 || !readTerminalSize(rowsNow, columnsNow) || rowsNow != rows || columnsNow != columns)
+        return result;
+    if (rows > oldRows) {
+        int moved = row - cursorBefore;
+        if (moved < 0 || moved > rows - oldRows) return result;
+        // The rows that left the console's top in an earlier shrink come
+        // back from the model: the terminal shows those again too.
+        int grown = consoleRows - screenRows;
+        int comingBack = grown > 0 && screen.rowsAboveCount < grown ? screen.rowsAboveCount : grown > 0 ? grown : 0;
+        result.shownAgain = moved > comingBack ? moved - comingBack : 0;
+    } else {
+        int pushed = cursorBefore - row;
+        if (pushed < 0 || pushed > oldRows - rows) return result;
+        result.alreadyThere = pushed;
+        result.modelRowsLeaving = screenRows > consoleRows ? screenRows - consoleRows : 0;
+    }
+    return result;
+}
+
 // Takes the terminal's size, and the console's from it (the cells, a running
 // command's emulation and pseudo-terminal); false when it had not changed.
 bool takeTerminalSize() {
     int rows = 0, columns = 0;
     if (!readTerminalSize(rows, columns)) return false;
     if (rows == renderer.rows && columns == renderer.columns) return false;
+    int oldRows = renderer.rows, oldColumns = renderer.columns;
+    int cursorBefore = renderer.cursorRow;
     renderer.rows = rows;
     renderer.columns = columns;
-    // A flood's rows that left the top since the last frame still reach the
-    // scrollback, before the cells take the new size.
-    sendScrolledOffRowsToScrollback();
     int consoleRows = 0, consoleColumns = 0;
     consoleSizeFor(rows, columns, consoleRows, consoleColumns);
+    ScrollbackAfterResize moved = measureRowsMoved(oldRows, oldColumns, cursorBefore, consoleRows, consoleColumns);
+    pushTopRowsToScrollback(moved.shownAgain);
+    // A flood's rows that left the top since the last frame still reach the
+    // scrollback, before the cells take the new size.
+    sendScrolledOffRowsToScrollback(moved.alreadyThere, moved.modelRowsLeaving);
     if (consoleRows != screenRows || consoleColumns != screenColumns) {
-        int oldRows = screenRows, oldColumns = screenColumns;
+        int oldConsoleRows = screenRows, oldConsoleColumns = screenColumns;
         resizeModel(consoleRows, consoleColumns);
-        resizeEmulation(oldRows, oldColumns);
+        resizeEmulation(oldConsoleRows, oldConsoleColumns);
         resizeCommandTerminal(screenRows, screenColumns);
     }
     refreshTerminalRestore();  // a way out before the next frame finds the new size
@@ -158,3 +228,5 @@ bool takeHeldTerminalSize(bool now) {
     forgetWholeScreen();  // drawn by the run's next frame, or the prompt's
     return true;
 }
+
+void askCursorAfterResizes() { cursorQueriesAnswered = true; }

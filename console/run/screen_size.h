@@ -15,6 +15,11 @@ bool terminalTooSmall(int terminalRows, int terminalColumns);
 // cells, a running command's emulation and terminal, in that order) and the
 // screen is repainted whole, or by the run's next frame while a command runs.
 void followTerminal();
+// The terminal answers a cursor position request (zerak's own does): after
+// a change of its height it is asked where its cursor went, which tells how
+// it moved its rows, so that none of them is painted over or repeated in
+// its scrollback.
+void askCursorAfterResizes();
 // How many times the terminal has changed size.
 int terminalResizes();
 // A command's run is on: a resize then only forgets what is shown, and the

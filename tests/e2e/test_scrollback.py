@@ -1,10 +1,11 @@
 """The terminal's scrollback and small sizes, end to end in tmux: every line
-a command wrote reaches tmux's history once and in order whatever resizes
-happen at the prompt, and below 40x10 the one notice fits the width."""
+a command wrote reaches tmux's history once and in order whatever changes of
+height happen, at the prompt or while a command writes, and below 40x10 the
+one notice fits the width."""
 
 import re
 
-from harness import ZerakTestCase, main
+from harness import ZerakTestCase, hold, main
 
 
 class ScrollbackTest(ZerakTestCase):
@@ -25,6 +26,52 @@ class ScrollbackTest(ZerakTestCase):
         s.line("seq 61 100")
         s.wait_for_prompt()
         self.assertEqual(self.numbered(s), list(range(1, 101)))
+
+    def test_a_change_of_height_neither_repeats_nor_loses_lines(self):
+        # A taller pane shows lines of the terminal's history again above
+        # the screen, a shorter one keeps the rows below its cursor out of
+        # it: zerak's repaint must neither draw over the one nor repeat the
+        # other, at the prompt nor while a command runs (tmux keeps 2,000
+        # lines: 1,500 fit).
+        for running in (False, True):
+            with self.subTest(running=running), self.session(whole_pane=True) as s:
+                # Each resize once zerak has sent all it drew: a frame the
+                # terminal reads after it has changed size was made for the
+                # old one, and its cursor move hides how the rows moved.
+                def resize(width, height):
+                    s.wait_until_idle(s.program_pid())
+                    s.resize(width, height)
+                s.wait_for_prompt()
+                if running:
+                    s.write_file("flood.sh", "seq 1 500; %s; seq 501 1000; %s; seq 1001 1500\n"
+                                 % (hold("grown"), hold("shrunk")))
+                    s.line("sh flood.sh")
+                    s.wait_until_held("grown")
+                    s.wait_for(lambda sc: sc.text(sc.height - 1).strip() == "500", what="500 drawn")
+                    resize(120, 40)
+                    s.release("grown")
+                    s.wait_until_held("shrunk")
+                    s.wait_for(lambda sc: sc.text(sc.height - 1).strip() == "1000", what="1000 drawn")
+                    resize(120, 25)
+                    s.release("shrunk")
+                    s.wait_for_prompt()
+                    resize(130, 50)
+                    s.wait_for_prompt()
+                    s.line("seq 1501 1600")
+                    last = 1600
+                else:
+                    s.line("seq 1 100")
+                    s.wait_for_prompt()
+                    resize(120, 40)
+                    s.wait_for_prompt()
+                    s.line("seq 101 200")
+                    s.wait_for_prompt()
+                    resize(120, 60)
+                    s.wait_for_prompt()
+                    s.line("seq 201 300")
+                    last = 300
+                s.wait_for_prompt()
+                self.assertEqual(self.numbered(s), list(range(1, last + 1)))
 
     def test_the_too_small_notice_fits_the_width(self):
         s = self.session(whole_pane=True)

@@ -37,6 +37,33 @@ TEST(TerminalRepliesTest, TheCursorPositionIsTakenOutOfWhatCame) {
     }
 }
 
+struct RowCase {
+    std::string received;
+    bool found;
+    int row;
+    std::string left;
+};
+
+const RowCase rowCases[] = {
+    {"\033[40;1R", true, 40, ""},
+    {"ab\033[7;1Rcd", true, 7, "abcd"},
+    {"\033[1;2R\033[9;1R", true, 9, "\033[1;2R"},  // Shift-F3 typed before the reply
+    {"\033[1;5R", false, 0, "\033[1;5R"},            // Ctrl-F3 alone
+    {"\033[3;12R", false, 0, "\033[3;12R"},          // a cursor elsewhere
+    {"\033[;1R", false, 0, "\033[;1R"},
+    {"\033[12;1", false, 0, "\033[12;1"},            // not whole yet
+};
+
+TEST(TerminalRepliesTest, TheRowOfACursorInTheFirstColumnIsToldFromKeys) {
+    for (const RowCase& c : rowCases) {
+        std::string received = c.received;
+        int row = 0;
+        EXPECT_EQ(takeCursorRowReply(received, row), c.found) << c.received;
+        EXPECT_EQ(row, c.row) << c.received;
+        EXPECT_EQ(received, c.left) << c.received;
+    }
+}
+
 struct AttributeCase {
     std::string received;
     bool found;
