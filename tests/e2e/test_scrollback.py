@@ -5,7 +5,20 @@ one notice fits the width."""
 
 import re
 
-from harness import ZerakTestCase, hold, main
+from harness import DATE_AND_TIME, ZerakTestCase, hold, main
+
+# Sizes down to the smallest a terminal has, one after another without a wait.
+SMALLEST_SIZES = ((30, 8), (1, 1), (5, 2), (2, 40), (40, 10), (39, 9), (1, 25), (80, 1), (80, 25))
+
+
+def without_clock(screen):
+    """The screen's cells, the clock's digits on the status line left out."""
+    rows = [list(screen.rows[r]) for r in range(screen.height)]
+    for r in range(screen.height):
+        match = re.match(DATE_AND_TIME, screen.text(r + 1))
+        if match:
+            rows[r][:match.end()] = [None] * match.end()
+    return rows
 
 
 class ScrollbackTest(ZerakTestCase):
@@ -72,6 +85,45 @@ class ScrollbackTest(ZerakTestCase):
                     last = 300
                 s.wait_for_prompt()
                 self.assertEqual(self.numbered(s), list(range(1, last + 1)))
+
+    def through_the_smallest_sizes(self, s):
+        """Resizes the pane through SMALLEST_SIZES as fast as tmux takes it, back
+        to 80x25 at the end, and checks that the terminal is still there."""
+        for width, height in SMALLEST_SIZES[:-1]:
+            s._tmux("resize-window", "-t", "main", "-x", str(width), "-y", str(height))
+        s.resize(*SMALLEST_SIZES[-1])
+        self.assertEqual(s._tmux("display", "-t", "main", "-p", "#{window_width}x#{window_height}").strip(),
+                         "80x25")
+
+    def test_the_smallest_sizes_at_the_prompt_leave_the_screen_as_it_was(self):
+        s = self.session(whole_pane=True)
+        s.wait_for_prompt()
+        s.line("seq 1 5")
+        before = s.wait_for_prompt()
+        for _ in range(3):
+            self.through_the_smallest_sizes(s)
+            after = s.wait_for(lambda sc: without_clock(sc) == without_clock(before),
+                               what="the screen as it was before the resizes:\n%s" % before.dump())
+        # The editor still takes keys, and they run.
+        s.line("echo still here")
+        s.wait_for(lambda sc: sc.text(sc.height - 2).rstrip() == "still here", what="the echo")
+
+    def test_the_smallest_sizes_while_a_command_writes_garble_nothing(self):
+        s = self.session(whole_pane=True)
+        s.wait_for_prompt()
+        s.write_file("writer.sh", "i=0; while test $i -lt 400; do i=$((i+1)); echo line $i; sleep 0.002; done\n")
+        s.line("sh writer.sh")
+        s.wait_for_text("line 20")
+        for _ in range(3):
+            self.through_the_smallest_sizes(s)
+        screen = s.wait_for_prompt(timeout=120)
+        # The last lines written, in order, above the status line; the rows
+        # above them hold earlier lines or are blank: nothing else.
+        self.assertEqual([screen.text(row).rstrip() for row in range(19, 24)],
+                         ["line %d" % n for n in range(396, 401)], screen.dump())
+        for row in range(1, 24):
+            self.assertRegex(screen.text(row).rstrip(), r"^(line \d+)?$", screen.dump())
+        self.assertRegex(screen.text(24), r"^%s \u2551 " % DATE_AND_TIME, screen.dump())
 
     def test_the_too_small_notice_fits_the_width(self):
         s = self.session(whole_pane=True)
