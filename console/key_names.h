@@ -95,6 +95,11 @@ constexpr KeyCode keyUnholdable = extendedKeyCode(refusedKeyScanCode);
 // refuses the paste it came in. Code 254, which no key makes either.
 constexpr int pastedControlScanCode = 254;
 constexpr KeyCode keyPastedControl = extendedKeyCode(pastedControlScanCode);
+// A paste's end marker inside a paste at the prompt (pasted text holding
+// ESC [ 201 ~, which would end the paste early and make the rest typing):
+// the prompt refuses the paste it came in. Code 253, which no key makes.
+constexpr int pastedStrayEndScanCode = 253;
+constexpr KeyCode keyPastedStrayEnd = extendedKeyCode(pastedStrayEndScanCode);
 
 static_assert(keyF3 == 316 && keyUp == 327 && keyDel == 338 && keyShiftTab == 270);
 static_assert(altLetterKey('b') == 303 && altLetterKey('f') == 288 && altLetterKey('d') == 287);

@@ -39,10 +39,12 @@ bool waitForKeyOrTimeout(int timeoutMilliseconds) {
     long long deadline = monotonicMilliseconds() + timeoutMilliseconds;
     bool terminalAsked = false;
     const int sizeChanges = screenSizeChanges();
+    const bool pasting = keyDecoder().isPasting();
     for (;;) {
         serviceTones();
         if (keyAlreadyRead()) return true;
         if (screenSizeChanges() != sizeChanges) return false;  // what is shown must be laid out anew
+        if (pasting && !keyDecoder().isPasting()) return false;  // the paste is whole: its reader goes on
         long long now = monotonicMilliseconds();
         int wait = -1;
         if (timeoutMilliseconds >= 0) {

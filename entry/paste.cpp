@@ -14,6 +14,7 @@ namespace {
 Text pastedText;  // the paste's characters, its line ends as code 13
 bool pasteHeldControl = false;
 bool pasteHeldRefusedBytes = false;
+bool pasteHeldStrayEnd = false;
 int positionAtPaste = 1;
 
 constexpr TextCode lineEnd = 13;
@@ -26,11 +27,13 @@ constexpr int longestPastedLine = 16384;
 void addPastedKey(KeyCode key) {
     if (isCharacterKey(key) || key == 9 || key == lineEnd) pastedText += charFromCode(key);
     else if (key == keyUnholdable) pasteHeldRefusedBytes = true;
+    else if (key == keyPastedStrayEnd) pasteHeldStrayEnd = true;
     else pasteHeldControl = true;  // the control characters' key, or any other key
 }
 
 Text noticeFor(int linesWanted, bool tooLong) {
     if (tooLong) return "Paste refused: a line of more than " + Text(std::to_string(longestPastedLine)) + " characters.";
+    if (pasteHeldStrayEnd) return "Paste refused: it holds a paste's end marker (Esc [201~).";
     if (pasteHeldControl) return "Paste refused: it holds control characters (Esc, BEL, a key).";
     if (pasteHeldRefusedBytes) return "Paste refused: it holds bytes that are no text, or is too big.";
     return "Paste refused: " + Text(std::to_string(linesWanted)) + " lines, more than an entry's " +
@@ -43,6 +46,7 @@ void readWholePaste(KeyCode firstKey, int fieldPosition) {
     pastedText.clear();
     pasteHeldControl = false;
     pasteHeldRefusedBytes = false;
+    pasteHeldStrayEnd = false;
     positionAtPaste = fieldPosition;
     addPastedKey(firstKey);
     for (;;) {
@@ -98,7 +102,7 @@ int pastedLines(Text lines[], int room, Text& finalLine, const Text& fieldText, 
     const int linesWanted = count + (finalLine.empty() ? 0 : 1);
     bool tooLong = false;
     for (int k = 0; k < count && k < room; ++k) tooLong = tooLong || textLength(lines[k]) > longestPastedLine;
-    if (pasteHeldControl || pasteHeldRefusedBytes || tooLong || linesWanted > room) {
+    if (pasteHeldControl || pasteHeldRefusedBytes || pasteHeldStrayEnd || tooLong || linesWanted > room) {
         notice = noticeFor(linesWanted, tooLong);
         return -1;
     }

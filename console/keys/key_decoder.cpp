@@ -23,26 +23,46 @@ bool isPrintable(unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; }
 void KeyDecoder::feed(const char* bytes, std::size_t count, long long nowMs) {
     if (!recorded) endSilentPaste(nowMs);
     expire(nowMs);
-    for (std::size_t i = 0; i < count; ++i) {
-        unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        // A byte that ends a sequence it does not belong to is decoded again
-        // from the stage that the sequence's end left.
-        while (!step(byte)) {
+    decode(bytes, count, nowMs);
+}
+
+// The bytes after a paste's end marker are held until it is known whether it
+// ended the paste, and then decoded (key_paste.cpp).
+void KeyDecoder::decode(const char* bytes, std::size_t count, long long nowMs) {
+    std::string replay;
+    for (;;) {
+        std::size_t i = 0;
+        for (; i < count && !pasteEndPending; ++i) {
+            unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            // A byte that ends a sequence it does not belong to is decoded again
+            // from the stage that the sequence's end left.
+            while (!step(byte)) {
+            }
+            if (timed()) lastByteMs = nowMs;
         }
-        if (timed()) lastByteMs = nowMs;
+        if (!pasteEndPending) return;
+        heldAfterPasteEnd.append(bytes + i, count - i);
+        if (i < count) heldLastMs = nowMs;
+        if (!decidePasteEnd(false)) return;
+        replay = std::move(heldAfterPasteEnd);
+        heldAfterPasteEnd.clear();
+        bytes = replay.data();
+        count = replay.size();
     }
 }
 
 void KeyDecoder::feedRecorded(const char* bytes, std::size_t count, long long whenMs, bool pasted) {
     // The live paste state is not theirs: they come from before it.
-    bool livePasting = pasting, liveDropping = droppingPaste;
+    bool livePasting = pasting, liveDropping = droppingPaste, liveEndPending = pasteEndPending;
     recorded = true;
     pasting = pasted;
     droppingPaste = false;
+    pasteEndPending = false;
     feed(bytes, count, whenMs);
     recorded = false;
     pasting = livePasting;
     droppingPaste = liveDropping;
+    pasteEndPending = liveEndPending;
 }
 
 void KeyDecoder::settle() {
@@ -323,6 +343,7 @@ bool KeyDecoder::timed() const {
 }
 
 void KeyDecoder::expire(long long nowMs) {
+    if (pasteEndPending && nowMs - pasteEndMs >= sequenceTimeoutMs) settlePasteEnd();
     if (!timed() || nowMs - lastByteMs < sequenceTimeoutMs) return;
     if (stage == Stage::Escape) {
         pushCharacter(27);
@@ -338,9 +359,13 @@ void KeyDecoder::expire(long long nowMs) {
 }
 
 int KeyDecoder::millisecondsUntilExpiry(long long nowMs) const {
-    if (!timed()) return -1;
-    long long left = lastByteMs + sequenceTimeoutMs - nowMs;
-    return static_cast<int>(std::clamp<long long>(left, 0, sequenceTimeoutMs));
+    long long left = -1;
+    if (timed()) left = std::clamp<long long>(lastByteMs + sequenceTimeoutMs - nowMs, 0, sequenceTimeoutMs);
+    if (pasteEndPending) {
+        long long end = std::clamp<long long>(pasteEndMs + sequenceTimeoutMs - nowMs, 0, sequenceTimeoutMs);
+        if (left < 0 || end < left) left = end;
+    }
+    return static_cast<int>(left);
 }
 
 // ---- Terminfo strings --------------------------------------------------------------

@@ -41,6 +41,12 @@ public:
     static inline const std::string pasteRefusedKey = std::string("\0\xff", 2);  // scan code 255
     // What stands for the control characters of a paste at the prompt.
     static inline const std::string pastedControlKey = std::string("\0\xfe", 2);  // scan code 254
+    // What stands, at the prompt, for a paste's end marker inside the paste.
+    static inline const std::string pastedStrayEndKey = std::string("\0\xfd", 2);  // scan code 253
+    // Bytes held after a paste's end marker, while it is not yet known to be
+    // the paste's end, beyond which it is taken to be none: no one types this
+    // many keys within a sequence's timeout.
+    static constexpr std::size_t heldAfterPasteEndLimit = maxKeys;
     // The longest escape sequence kept; longer ones are skipped to their end.
     static constexpr std::size_t maxSequenceLength = 64;
 
@@ -57,10 +63,11 @@ public:
     void settle();
     // A pending Esc or unfinished sequence whose last byte is at least the
     // timeout old is resolved: a lone Esc gives 27, Esc O and Esc P give
-    // Alt+O and Alt+P, other partial sequences are dropped.
+    // Alt+O and Alt+P, other partial sequences are dropped. So is a paste's
+    // end marker that long old (the bytes after it are decoded then).
     void expire(long long nowMs);
-    // Milliseconds until the pending sequence expires (0: expire would
-    // resolve it now), or -1 if nothing is pending.
+    // Milliseconds until the pending sequence or paste end expires (0:
+    // expire would resolve it now), or -1 if nothing is pending.
     int millisecondsUntilExpiry(long long nowMs) const;
     // A key string from terminfo: an escape sequence and the scan code it
     // stands for. It wins over the built-in table. Strings that do not start
@@ -93,6 +100,8 @@ public:
     // still coming in, the rest of it up to its end marker.
     void dropRestOfPaste();
     bool isPasting() const { return pasting; }
+    // A paste's end marker waits to show whether it ended the paste.
+    bool pasteEndIsPending() const { return pasteEndPending; }
     // A paste has begun and its end has not come, nor has the terminal been
     // silent for as long as a paste's end may take.
     bool pasteStillComing(long long nowMs) const;
@@ -119,6 +128,7 @@ private:
         MouseBytes,      // CSI M and the three bytes of a mouse report
     };
 
+    void decode(const char* bytes, std::size_t count, long long nowMs);
     bool step(unsigned char byte);
     bool stepUtf8(unsigned char byte);
     bool stepEscape(unsigned char byte);
@@ -141,6 +151,10 @@ private:
     // Bracketed paste (key_paste.cpp).
     void endSilentPaste(long long nowMs);
     bool takePasteMarker();  // the sequence is a paste marker, taken
+    void markPaste(bool start);
+    bool decidePasteEnd(bool timedOut);  // false: not yet known
+    void settlePasteEnd();
+    void pushStrayPasteEnd();
     bool keepPastedKey(std::string& text, KeyStroke& stroke);  // false: dropped
     void pushPastedControl();
 
@@ -171,6 +185,14 @@ private:
     // swallows, an unknown sequence or a device string, included).
     bool escapeInPaste = false;
     bool pastedCarriageReturn = false;  // CR LF in a paste is one line end
+    // A paste's end marker has come, and whether it ends the paste shows in
+    // what comes right after it (a terminal sends a paste in one write): a
+    // second end marker before a start marker makes it text of the paste.
+    // Meanwhile the bytes after it are held, for a sequence's timeout at most.
+    bool pasteEndPending = false;
+    long long pasteEndMs = 0;
+    std::string heldAfterPasteEnd;
+    long long heldLastMs = 0;  // when the last of them came
     long long lastFeedMs = 0;
     bool recorded = false;  // inside feedRecorded
     bool typedOnly = false;

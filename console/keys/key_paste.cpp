@@ -1,7 +1,8 @@
-// Bracketed paste in the key decoder: its start and end markers, a paste that
-// never ends left after a silence, the keys a paste may hold (text, Tabs, line
-// ends; a stand-in for its control keys at the prompt), and a refused paste's
-// rest dropped.
+// Bracketed paste in the key decoder: its start and end markers, an end
+// marker inside the paste told from the paste's end, a paste that never ends
+// left after a silence, the keys a paste may hold (text, Tabs, line ends; a
+// stand-in for its control keys at the prompt), and a refused paste's rest
+// dropped.
 #include "console/keys/key_decoder.h"
 
 #include "console/keys/pc_keys.h"
@@ -14,6 +15,8 @@ const std::string pasteEnd = "\033[201~";
 // typing afterwards is typing again.
 constexpr long long pasteSilenceMs = 2000;
 
+static_assert(pastedStrayEndScanCode == 253, "pastedStrayEndKey is the stray end's key");
+
 }  // namespace
 
 void KeyDecoder::endSilentPaste(long long nowMs) {
@@ -24,14 +27,64 @@ void KeyDecoder::endSilentPaste(long long nowMs) {
 bool KeyDecoder::takePasteMarker() {
     if (sequence != pasteStart && sequence != pasteEnd) return false;
     escapeInPaste = false;  // the Esc was the marker's
-    pasting = sequence == pasteStart;
+    if (sequence == pasteEnd && pasting && !recorded) {
+        pasteEndPending = true;
+        pasteEndMs = lastFeedMs;
+        return true;
+    }
+    markPaste(sequence == pasteStart);
+    return true;
+}
+
+void KeyDecoder::markPaste(bool start) {
+    pasting = start;
     droppingPaste = false;
     if (pasting && !recorded) refusingPaste = false;  // a paste of its own
     pastedCarriageReturn = false;
     KeyStroke marker;
     marker.name = pasting ? KeyName::PasteStart : KeyName::PasteEnd;
     pushReport(marker);
+}
+
+// An end marker followed by another before any start marker was pasted text
+// (a paste that holds the marker, which would end it early): the paste goes
+// on to the second. One followed by a start marker, or by nothing more within
+// the timeout, ended the paste. Bytes beyond the limit with neither are no
+// typing: the paste goes on.
+bool KeyDecoder::decidePasteEnd(bool timedOut) {
+    std::size_t end = heldAfterPasteEnd.find(pasteEnd);
+    std::size_t start = heldAfterPasteEnd.find(pasteStart);
+    bool stray;
+    if (end != std::string::npos && end < start) stray = true;
+    else if (start != std::string::npos) stray = false;
+    else if (heldAfterPasteEnd.size() >= heldAfterPasteEndLimit) stray = true;
+    else if (timedOut) stray = false;
+    else return false;
+    pasteEndPending = false;
+    if (stray) pushStrayPasteEnd();
+    else markPaste(false);
     return true;
+}
+
+// The bytes held are decoded as of when the last of them came, so that an
+// Esc among them waits no longer than it would have.
+void KeyDecoder::settlePasteEnd() {
+    decidePasteEnd(true);
+    std::string held = std::move(heldAfterPasteEnd);
+    heldAfterPasteEnd.clear();
+    decode(held.data(), held.size(), heldLastMs);
+}
+
+// A command's paste simply goes on without the stray marker, so that the
+// command's own paste is not ended early either; at the prompt, one key
+// stands for it, so that the prompt refuses the paste and says why.
+void KeyDecoder::pushStrayPasteEnd() {
+    if (diverted || droppingPaste) return;
+    if (!keys.empty() && keys.back().pasted && keys.back().text == pastedStrayEndKey) return;
+    if (!admittedToPrompt(true)) return;
+    KeyStroke marker;
+    marker.name = KeyName::Bytes;
+    keys.push_back({pastedStrayEndKey, marker, true});
 }
 
 // A pasted block is text: its characters, Tabs and line ends are kept. Every

@@ -165,7 +165,8 @@ void KeyDecoder::clear() {
     keys.clear();
     typedKeys = 0;
     reset();
-    pasting = droppingPaste = pastedCarriageReturn = refusingPaste = escapeInPaste = false;
+    pasting = droppingPaste = pastedCarriageReturn = refusingPaste = escapeInPaste = pasteEndPending = false;
+    heldAfterPasteEnd.clear();
     utf8 = Utf8Decoder();
     utf8Bytes.clear();
 }

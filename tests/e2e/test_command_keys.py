@@ -306,5 +306,24 @@ class CommandKeysTest(ZerakTestCase):
                 s.close()
 
 
+    # A paste holding the paste's end marker stays one paste for the command:
+    # the stray marker never reaches it, so its own paste is not ended early
+    # and the rest is not taken as typing.
+    def test_a_paste_holding_its_end_marker_stays_one_paste(self):
+        s = self.session()
+        s.wait_for_prompt()
+        path = self.start_reader(s, b"\033[?2004h")
+        clip = os.path.join(s.tmpdir, ".clip")
+        with open(clip, "wb") as f:
+            f.write(b"ab\033[201~cd")
+        # As a terminal pastes: its own markers round the text, in one write.
+        s._tmux("load-buffer", "-b", "clip", clip)
+        s._tmux("paste-buffer", "-p", "-d", "-b", "clip", "-t", "main")
+        time.sleep(0.2)
+        s.type("q")
+        self.assertEqual(b"".join(self.reads(path)), b"\033[200~abcd\033[201~q")
+        s.wait_for_prompt()
+        s.close()
+
 if __name__ == "__main__":
     main()

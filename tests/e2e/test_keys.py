@@ -262,6 +262,24 @@ class KeysTest(ZerakTestCase):
                 terminal.read_for(1.0)
                 self.assertEqual([n for n in os.listdir(terminal.tmpdir) if not n.startswith(".")], [])
 
+    # A paste whose text holds the paste's end marker (tmux passes it on
+    # inside its own markers): what follows the stray marker is pasted text
+    # too, so the paste is refused whole and none of it runs; the field keeps
+    # what was typed, and typing goes on.
+    def test_a_paste_holding_its_end_marker_is_refused_and_nothing_after_it_runs(self):
+        s = self.session()
+        s.wait_for_prompt()
+        s.type("touch typed")
+        self.paste(s, "touch first \x1b[201~; touch ran\necho x\n")
+        s.wait_for_text("Paste refused: it holds a paste's end marker")
+        time.sleep(0.5)
+        self.assertEqual(self.files(s), [])
+        s.keys("Enter")
+        s.wait_for_file(os.path.join(s.cwd, "typed"), "")
+        s.wait_for_prompt()
+        time.sleep(0.3)
+        self.assertEqual(self.files(s), ["typed"])
+
     def test_bracketed_paste_stays_on_while_a_command_runs(self):
         # So that a paste into a command is known as a paste: its text goes
         # to the command, framed only if the command asked for it.

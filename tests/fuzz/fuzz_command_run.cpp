@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/keys/key_decoder.h"
 #include "console/system/memory/memory_console.h"
 
 namespace {
@@ -142,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     queueTestInput(ahead);
     setTestCommand(steps);
     runCommand("command");  // the loop must end: a hang is the fuzzer's time-out
+    // Keys typed right after a paste's end wait as long as a sequence may.
+    advanceTestClock(KeyDecoder::sequenceTimeoutMs);
 
     std::string back;
     std::vector<bool> backPasted;

@@ -343,6 +343,7 @@ TEST(KeyDecoder, APasteTooBigIsRefusedWholeAndTypedKeysAreKept) {
         KeyDecoder decoder;
         long long now = 0;
         for (const std::string& read : c.reads) decoder.feed(read.data(), read.size(), now++);
+        decoder.expire(now + KeyDecoder::sequenceTimeoutMs);  // what came after the paste's end is typing
         Keys keys = drain(decoder);
         EXPECT_EQ(keys.size(), c.keys.size()) << c.name;
         EXPECT_TRUE(keys == c.keys) << c.name;
@@ -368,6 +369,7 @@ TEST(KeyDecoder, TypedKeysFindRoomBehindALongPaste) {
     decoder.feed(paste.data(), paste.size(), 0);
     std::string typed(KeyDecoder::typedKeysReserved, 't');
     decoder.feed(typed.data(), typed.size(), 1);
+    decoder.expire(1 + KeyDecoder::sequenceTimeoutMs);
     EXPECT_EQ(decoder.keyCount(), KeyDecoder::maxKeys - 1);
     Keys keys = drain(decoder);
     EXPECT_EQ(keys.front(), ch('p'));
@@ -484,6 +486,33 @@ const std::vector<TimedCase>& timedCases() {
         {"recorded bytes keep out of a live paste",
          {{Feed::Live, "\x1b[200~a", 0}, {Feed::RecordedTyped, "x", 5}, {Feed::Live, "b\x1b[201~c", 10}}, true,
          {ch('a'), ch('x'), ch('b'), ch('c')}, "ptpt"},
+        // A paste's end marker inside the paste: another end comes with it
+        // (in the same read, or reads at once) before any start. The paste
+        // goes on to that one, and at the prompt one key marks it refused.
+        {"stray end marker in one read",
+         {{Feed::Live, "\x1b[200~ls \x1b[201~rm x\r\x1b[201~z", 0}}, true,
+         {ch('l'), ch('s'), ch(' '), sc(253), ch('r'), ch('m'), ch(' '), ch('x'), ch(13), ch('z')}, "pppppppppt"},
+        {"stray end marker split across reads",
+         {{Feed::Live, "\x1b[200~a\x1b[20", 0}, {Feed::Live, "1~b\x1b[2", 2}, {Feed::Live, "01~", 4},
+          {Feed::Live, "z", 100}},
+         true, {ch('a'), sc(253), ch('b'), ch('z')}, "pppt"},
+        {"stray end marker at the very end of a read",
+         {{Feed::Live, "\x1b[200~a\x1b[201~", 0}, {Feed::Live, "b\r\x1b[201~z", 10}}, true,
+         {ch('a'), sc(253), ch('b'), ch(13), ch('z')}, "ppppt"},
+        {"several stray end markers, one key for them",
+         {{Feed::Live, "\x1b[200~a\x1b[201~\x1b[201~b\x1b[201~c\x1b[201~", 0}}, true,
+         {ch('a'), sc(253), ch('b'), sc(253), ch('c')}, "ppppp"},
+        {"two real pastes back to back",
+         {{Feed::Live, "\x1b[200~a\x1b[201~\x1b[200~b\x1b[201~c", 0}}, true, {ch('a'), ch('b'), ch('c')}, "ppt"},
+        {"typing right after a paste is typing",
+         {{Feed::Live, "\x1b[200~a\x1b[201~", 0}, {Feed::Live, "x\r", 3}}, true, {ch('a'), ch('x'), ch(13)}, "ptt"},
+        {"an end marker after the timeout is no stray",
+         {{Feed::Live, "\x1b[200~a\x1b[201~", 0}, {Feed::Live, "b\x1b[201~c", 100}}, true,
+         {ch('a'), ch('b'), ch('c')}, "ptt"},
+        {"a key typed right after a paste is whole",
+         {{Feed::Live, "\x1b[200~a\x1b[201~\x1b", 0}, {Feed::Live, "[A", 20}}, true, {ch('a'), sc(72)}, "pt"},
+        {"an Esc typed right after a paste is a key",
+         {{Feed::Live, "\x1b[200~a\x1b[201~\x1b", 0}}, true, {ch('a'), ch(27)}, "pt"},
     };
     return table;
 }
@@ -491,13 +520,18 @@ const std::vector<TimedCase>& timedCases() {
 TEST(KeyDecoder, RecordedKeysAndPastedText) {
     for (const TimedCase& c : timedCases()) {
         KeyDecoder decoder;
+        long long lastLiveMs = -1;
         for (const Feed& feed : c.feeds) {
-            if (feed.kind == Feed::Live)
+            if (feed.kind == Feed::Live) {
                 decoder.feed(feed.bytes.data(), feed.bytes.size(), feed.timeMs);
-            else
+                lastLiveMs = feed.timeMs;
+            } else {
                 decoder.feedRecorded(feed.bytes.data(), feed.bytes.size(), feed.timeMs,
                                      feed.kind == Feed::RecordedPasted);
+            }
         }
+        // The bytes after a paste's end wait as long as an unfinished sequence.
+        if (lastLiveMs >= 0) decoder.expire(lastLiveMs + KeyDecoder::sequenceTimeoutMs);
         if (c.settle) decoder.settle();
         auto [keys, marks] = keysAndMarks(decoder);
         EXPECT_EQ(keys, show(c.keys)) << c.name;
@@ -509,6 +543,7 @@ TEST(KeyDecoder, TypedKeysOnlyLeavesPastedKeysInPlace) {
     KeyDecoder decoder;
     const std::string input = "\x1b[200~ab\x1b[201~x\x1b[200~c\x1b[201~y";
     decoder.feed(input.data(), input.size(), 0);
+    decoder.expire(KeyDecoder::sequenceTimeoutMs);
     decoder.setTypedKeysOnly(true);
     EXPECT_EQ(decoder.peekKey(), ch('x'));
     EXPECT_FALSE(decoder.peekIsPasted());
@@ -536,6 +571,71 @@ TEST(KeyDecoder, DroppingTheRestOfAPasteLastsToItsEnd) {
     auto [keys, marks] = keysAndMarks(decoder);
     EXPECT_EQ(keys, show({ch('h'), ch('i')}));
     EXPECT_EQ(marks, "tp");
+}
+
+// The bytes after a paste's end wait no longer than a sequence's timeout,
+// and the wait says when it is over.
+TEST(KeyDecoder, KeysAfterAPastesEndWaitOnlyASequencesTimeout) {
+    KeyDecoder decoder;
+    const std::string input = "\x1b[200~a\x1b[201~x";
+    decoder.feed(input.data(), input.size(), 1000);
+    EXPECT_TRUE(decoder.pasteEndIsPending());
+    EXPECT_TRUE(decoder.pasteStillComing(1000));
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(1010), KeyDecoder::sequenceTimeoutMs - 10);
+    decoder.expire(1000 + KeyDecoder::sequenceTimeoutMs - 1);
+    EXPECT_TRUE(decoder.isPasting());
+    decoder.expire(1000 + KeyDecoder::sequenceTimeoutMs);
+    EXPECT_FALSE(decoder.isPasting());
+    EXPECT_EQ(decoder.millisecondsUntilExpiry(1000 + KeyDecoder::sequenceTimeoutMs), -1);
+    auto [keys, marks] = keysAndMarks(decoder);
+    EXPECT_EQ(keys, show({ch('a'), ch('x')}));
+    EXPECT_EQ(marks, "pt");
+}
+
+// Bytes beyond what anyone types within the timeout after an end marker,
+// with no marker among them, are no typing: the paste goes on (and at the
+// prompt, too big, is refused).
+TEST(KeyDecoder, AFloodAfterAPastesEndIsNoTyping) {
+    KeyDecoder decoder;
+    std::string input = "\x1b[200~a\x1b[201~" + std::string(KeyDecoder::heldAfterPasteEndLimit, 'b');
+    decoder.feed(input.data(), input.size(), 0);
+    EXPECT_TRUE(decoder.isPasting());
+    decoder.expire(3000);
+    auto [keys, marks] = keysAndMarks(decoder);
+    EXPECT_EQ(keys, show({KeyDecoder::pasteRefusedKey}));
+    EXPECT_EQ(marks, "p");
+}
+
+// A paste into a command that holds an end marker stays one paste for it:
+// the stray marker is dropped, the command is told of one start and one end,
+// and what is typed after the real end is typing.
+TEST(KeyDecoder, AStrayEndMarkerNeverEndsACommandsPaste) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> reads;  // 5 ms apart; the last one later
+    } cases[] = {
+        {"in one read", {"\x1b[200~ab\x1b[201~cd\x1b[201~", "z"}},
+        {"split across reads", {"\x1b[200~ab\x1b[2", "01~c", "d\x1b[201~", "z"}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        std::deque<DecodedKey> command;
+        decoder.divertTo(&command);
+        long long now = 0;
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            now = i + 1 == c.reads.size() ? now + 100 : now + 5;
+            decoder.feed(c.reads[i].data(), c.reads[i].size(), now);
+        }
+        decoder.expire(now + KeyDecoder::sequenceTimeoutMs);
+        std::string seen;
+        for (const DecodedKey& key : command) {
+            if (key.stroke.name == KeyName::PasteStart) seen += '[';
+            else if (key.stroke.name == KeyName::PasteEnd) seen += ']';
+            else seen += std::string(1, static_cast<char>(key.stroke.character)) + (key.pasted ? "" : "'");
+        }
+        EXPECT_EQ(seen, "[abcd]z'") << c.name;
+        EXPECT_EQ(decoder.keyCount(), 0u) << c.name;
+    }
 }
 
 // While a command runs its keys and reports go to its own queue; the

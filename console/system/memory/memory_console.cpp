@@ -102,6 +102,12 @@ void sendInputModes(const std::string&) {}
 // gives the test's idle hook its turn, or moves the clock on.
 std::size_t waitForTypedBytes(int timeoutMilliseconds, char*, std::size_t) {
     if (timeoutMilliseconds == 0) return 0;
+    if (keyDecoder().pasteEndIsPending()) {
+        // A test's input came whole: the time a paste's end waits for more passes.
+        int wait = KeyDecoder::sequenceTimeoutMs;
+        advanceTestClock(timeoutMilliseconds > 0 && timeoutMilliseconds < wait ? timeoutMilliseconds : wait);
+        return 0;
+    }
     if (machine.idleHook) {
         machine.idleHook();
     } else if (timeoutMilliseconds > 0) {
