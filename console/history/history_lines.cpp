@@ -38,18 +38,20 @@ bool splitHistoryLines(const std::string& bytes, bool fromMiddle, std::vector<st
         start = firstEnd == std::string::npos ? bytes.size() : firstEnd + 1;
     }
     int lineNumber = 0;
+    size_t ends = 0;
+    for (size_t at = start; (at = bytes.find('\n', at)) != std::string::npos; ++at) ++ends;
+    lines.reserve(ends);
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
         if (end == std::string::npos) break;  // torn: never finished
         ++lineNumber;
         size_t length = end - start;
         if (length > 0 && bytes[end - 1] == '\r') --length;
-        std::string line = bytes.substr(start, length);
-        if (!isTextLine(line)) {
+        lines.emplace_back(bytes, start, length);
+        if (!isTextLine(lines.back())) {
             badLine = lineNumber;
             return false;
         }
-        lines.push_back(line);
         start = end + 1;
     }
     return true;

@@ -177,18 +177,27 @@ std::string textToUtf8(const Text& text) {
 }
 
 bool textFromUtf8(const std::string& bytes, Text& text) {
-    text.clear();
+    // Written in place: a history of 10,000 lines is read at the start, and a
+    // character appended at a time costs more than the rest of the reading.
+    text.resize(bytes.size());
+    std::size_t length = 0;
     Utf8Decoder decoder;
+    bool whole = true;
     for (unsigned char byte : bytes) {
         if (decoder.remaining > 0) {
             Utf8Decoder::Step step = decoder.next(byte);
-            if (step == Utf8Decoder::Step::Broken) return false;
-            if (step == Utf8Decoder::Step::Done) text += textCodeOf(decoder.value);
+            if (step == Utf8Decoder::Step::Broken) {
+                whole = false;
+                break;
+            }
+            if (step == Utf8Decoder::Step::Done) text[length++] = textCodeOf(decoder.value);
         } else if (byte < 0x80) {
-            text += static_cast<TextCode>(byte);
+            text[length++] = static_cast<TextCode>(byte);
         } else if (!decoder.start(byte)) {
-            return false;
+            whole = false;
+            break;
         }
     }
-    return decoder.remaining == 0;
+    text.resize(length);
+    return whole && decoder.remaining == 0;
 }
