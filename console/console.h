@@ -138,6 +138,9 @@ constexpr int namesUnreadable = 2;
 NameLookup findNamesInFolder(const Text& folder, const Text& prefix, Text names[], std::int16_t folders[], int limit);
 // The same for the programs in the folders of PATH (folders[i] all 0).
 NameLookup findProgramsOnPath(const Text& prefix, Text names[], std::int16_t folders[], int limit);
+// The current folder's names read ahead on their thread, when the prompt
+// first shows in a folder, so that the first Tab there finds them read.
+void readCurrentFolderAhead();
 // The home folder (HOME), for "~".
 Text homeFolder();
 

@@ -161,6 +161,7 @@ void runShell() {
             if (ShellSettings.pathDisplay == 1 || ShellSettings.dateTime == 1) drawStatusLine();
         }
         drawPromptBar();
+        readCurrentFolderAhead();
         liveClock = ShellSettings.dateTime;
         lastEntryCount = static_cast<std::int16_t>(enterCommands());
         if (lastEntryCount > 0) {

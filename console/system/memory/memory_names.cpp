@@ -43,4 +43,6 @@ NameLookup findProgramsOnPath(const Text& prefix, Text names[], std::int16_t fol
     return matchNames(testPrograms, prefix, names, folders, limit);
 }
 
+void readCurrentFolderAhead() {}
+
 Text homeFolder() { return "/home/user"; }
