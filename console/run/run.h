@@ -125,7 +125,11 @@ void giveBackUnusedKeys(CommandRun& run);
 // for what the command asks of its own (the mouse, focus, the keypad).
 void readOutput(CommandRun& run);
 
-// ---- Reading back (read_back.cpp) ------------------------------------------------
+// ---- Reading back (unread_input.cpp, read_back.cpp) -------------------------------
+// What the command left unread on its terminal, as raw bytes; keys written
+// lately may still be on their way, and are waited for a moment. False when
+// it cannot be read back.
+bool takeUnreadInput(bool keysWrittenLately, std::string& unread);
 // What the command left unread (the end of what was written to it) decoded
 // as the keys it was, each as of when it was typed; the emulator's replies
 // among it are dropped. Only what zerak wrote can come back: a byte that is

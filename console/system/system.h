@@ -223,10 +223,12 @@ bool commandHasEnded();
 int lastCommandStatus();
 // The command's output is all read: signals no longer go to it.
 void commandIsOver();
-// What the command left unread on its terminal, as raw bytes; keys written
-// lately may still be on their way, and are waited for a moment. False when
-// it cannot be read back.
-bool takeUnreadInput(bool keysWrittenLately, std::string& unread);
+// What the command left unread on its terminal is made readable, as raw
+// bytes (its line discipline no longer gathers lines, reads do not wait);
+// false when it cannot be read back.
+bool openUnreadInput();
+// Reads what is there of it now: the count, 0 when nothing is there now.
+std::size_t readUnreadInput(char* bytes, std::size_t size);
 // The report of what the interpreter finished with (empty when none came).
 std::string takeCommandReport();
 // The command's terminal is let go (kept for a job that still holds it).

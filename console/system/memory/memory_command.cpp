@@ -192,10 +192,12 @@ bool commandHasEnded() {
 
 void commandIsOver() {}
 
-bool takeUnreadInput(bool, std::string& unread) {
-    unread.swap(command.queue);
-    command.queue.clear();
-    return true;
+bool openUnreadInput() { return true; }
+
+std::size_t readUnreadInput(char* bytes, std::size_t size) {
+    std::size_t count = command.queue.copy(bytes, size);
+    command.queue.erase(0, count);
+    return count;
 }
 
 std::string takeCommandReport() { return command.report; }

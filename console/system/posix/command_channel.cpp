@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -161,11 +160,8 @@ int lastCommandStatus() { return endedStatus; }
 void commandIsOver() { runningCommandGroup = 0; }
 
 // Keys the command left unread are still in the pseudo-terminal's queue; with
-// the line discipline made non-canonical they can be read back. Bytes written
-// to the pseudo-terminal reach that queue a moment later, so reads go on until
-// a few of them, some milliseconds apart, find nothing; keys written long
-// before the command ended are all there at the first read.
-bool takeUnreadInput(bool keysWrittenLately, std::string& unread) {
+// the line discipline made non-canonical they can be read back.
+bool openUnreadInput() {
     int slave = running.terminal.slave;
     struct termios modes{};
     if (tcgetattr(slave, &modes) != 0) return false;
@@ -175,24 +171,12 @@ bool takeUnreadInput(bool keysWrittenLately, std::string& unread) {
     if (tcsetattr(slave, TCSANOW, &modes) != 0) return false;
     int flags = fcntl(slave, F_GETFL);
     fcntl(slave, F_SETFL, flags | O_NONBLOCK);
-    int quietReadsNeeded = keysWrittenLately ? 3 : 1;
-    long pauseNanoseconds = keysWrittenLately ? 20 * 1000000L : 2 * 1000000L;
-    // The terminal's queue holds 4 KB: far more is no keys typed ahead.
-    constexpr std::size_t readBackLimit = 65536;
-    int quietReads = 0;
-    while (quietReads < quietReadsNeeded) {
-        char bytes[4096];
-        ssize_t n = read(slave, bytes, sizeof bytes);
-        if (n > 0) {
-            if (unread.size() < readBackLimit) unread.append(bytes, static_cast<size_t>(n));
-            quietReads = 0;
-        } else {
-            ++quietReads;
-            struct timespec pause = {0, pauseNanoseconds};
-            if (quietReads < quietReadsNeeded) nanosleep(&pause, nullptr);
-        }
-    }
     return true;
+}
+
+std::size_t readUnreadInput(char* bytes, std::size_t size) {
+    ssize_t n = read(running.terminal.slave, bytes, size);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
 std::string takeCommandReport() { return readReport(running.terminal.reportRead); }
