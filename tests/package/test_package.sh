@@ -46,7 +46,9 @@ needed=$(for program in zerak zhelp; do
 done | sort -u)
 grep -q '^libvterm' <<<"$needed" && grep -q '^libtinfo' <<<"$needed" || fail "zerak links no libvterm or libtinfo"
 for library in $needed; do
-    path=$(ldd "$work/root/usr/bin/zerak" "$work/root/usr/bin/zhelp" | awk -v l="$library" '$1 == l {print $3; exit}')
+    # ldd names a library "name => path", the dynamic loader by its path alone.
+    path=$(ldd "$work/root/usr/bin/zerak" "$work/root/usr/bin/zhelp" |
+        awk -v l="$library" '$1 == l {print $3; exit} $1 ~ "/" l "$" {print $1; exit}')
     [ -n "$path" ] || fail "$library is not found on this machine"
     owner=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null) || fail "no package holds $path"
     owner=${owner%%:*}
