@@ -41,7 +41,8 @@ bool cursorQueriesAnswered = false;
 
 // The row the terminal's cursor stands on, asked of it from the first column
 // of that row (a reply no key looks like); 0 when it did not say within a
-// second. What else came meanwhile is keys, passed on in order.
+// second (a late reply is swallowed as an unknown key sequence). What else
+// came meanwhile is keys, passed on in order.
 int askTerminalCursorRow() {
     sendToTerminal("\r\033[6n");
     renderer.cursorRow = renderer.cursorColumn = unknownState;
@@ -56,6 +57,8 @@ int askTerminalCursorRow() {
         received.append(bytes, count);
     }
     if (!received.empty()) keyDecoder().feed(received.data(), received.size(), monotonicMilliseconds());
+    // A terminal that did not answer is not asked again: each resize would wait.
+    if (row == 0) cursorQueriesAnswered = false;
     return row;
 }
 
