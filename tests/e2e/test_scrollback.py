@@ -51,9 +51,15 @@ class ScrollbackTest(ZerakTestCase):
                 # Each resize once zerak has sent all it drew: a frame the
                 # terminal reads after it has changed size was made for the
                 # old one, and its cursor move hides how the rows moved.
+                # (The clock is off for the same reason: its frame, sent once
+                # the terminal has changed size but before it tells zerak,
+                # which tmux does a little later, would do the same.)
                 def resize(width, height):
                     s.wait_until_idle(s.program_pid())
                     s.resize(width, height)
+                s.wait_for_prompt()
+                s.line("/T")
+                s.wait_for(lambda sc: not re.match(DATE_AND_TIME, sc.text(sc.height - 1)), what="no clock")
                 s.wait_for_prompt()
                 if running:
                     s.write_file("flood.sh", "seq 1 500; %s; seq 501 1000; %s; seq 1001 1500\n"
