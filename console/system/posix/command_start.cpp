@@ -1,7 +1,8 @@
 // Starting the interpreter: its environment (zerak's folder on the path, the
 // terminal type, no size but the terminal's, where to report its folder and
-// where its output starts), the spawn on the command's pseudo-terminal, and
-// the error numbers for the failures to start it.
+// where its output starts), the spawn on the command's pseudo-terminal (of
+// the interpreter, or of the program a plain line names when zcmd would only
+// have exec'd it), and the error numbers for the failures to start it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
