@@ -153,7 +153,11 @@ Text homeFolder();
 // text cannot hold is left out): the count read; 0 when no file is named;
 // -1 when the file cannot be used (unreadable, not a file, not text), with
 // problem holding one line that says so, and nothing is written then.
+// With lines null, the file is opened and checked only, and the count is of
+// the lines that takeHistoryLines then gives (the start-up shows its first
+// prompt before it makes 10,000 texts).
 int openHistoryFile(const char* name, Text lines[], int limit, Text& problem);
+int takeHistoryLines(Text lines[], int limit);
 // Appends a line to the open file (nothing when none is open), under a lock,
 // so that zeraks appending at once never interleave or lose a line. A write
 // that fails (a full disk) is taken back whole, every earlier line kept, and

@@ -73,6 +73,9 @@ void forgetKeptLines();
 
 // The history file (zerak --history FILE, or ZERAK_HISTORY; name nullptr for
 // the environment's): its lines loaded at start-up, or one line written at
-// the cursor that says why it cannot be used; each line run appended.
-void startHistoryFile(const char* name);
+// the cursor that says why it cannot be used; each line run appended. With
+// linesOnFirstKey its lines are taken by takeHistoryFileLines, which the key
+// reader calls once the first prompt is drawn, before it hands out a key.
+void startHistoryFile(const char* name, bool linesOnFirstKey = false);
+void takeHistoryFileLines();
 void recordInHistoryFile(const Text& line);

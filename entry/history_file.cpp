@@ -3,6 +3,8 @@
 // run is appended, unless it is empty or starts with a space (a line the
 // user keeps out of the file on purpose). A file that cannot be used is
 // said in one line where zerak starts, and the shell goes on without it.
+// Zerak's start checks the file and takes its lines only once the first
+// prompt is shown, before the first key is read.
 #include "entry/entry.h"
 
 namespace {
@@ -11,14 +13,20 @@ Text LoadedLines[keptHistorySize];
 
 }  // namespace
 
-void startHistoryFile(const char* name) {
+void startHistoryFile(const char* name, bool linesOnFirstKey) {
     Text problem;
-    const int count = openHistoryFile(name, LoadedLines, keptHistorySize, problem);
+    const int count = openHistoryFile(name, nullptr, keptHistorySize, problem);
     if (count < 0) {
         writeText(problem);
         newLine();
         return;
     }
+    if (!linesOnFirstKey) takeHistoryFileLines();
+}
+
+void takeHistoryFileLines() {
+    const int count = takeHistoryLines(LoadedLines, keptHistorySize);
+    if (count <= 0) return;
     for (int i = 0; i < count; ++i) keepLine(LoadedLines[i]);
     const int recalled = count < commandHistorySize ? count : commandHistorySize;
     for (int slot = 1; slot <= recalled; ++slot) CommandHistory[slot] = LoadedLines[count - recalled + slot - 1];

@@ -26,6 +26,9 @@ KeyCode readKeyWithClock() {
     for (;;) {
         // What the terminal sent is read first, a change of its size with it.
         const bool keyReady = keyWaiting();
+        // The history file's lines, once the first prompt is shown (keyWaiting
+        // drew it) and before any key that looks through them.
+        takeHistoryFileLines();
         // Nothing of the console shows on a terminal too small for it: keys
         // typed there wait until they can be taken where they are seen.
         if (!screenShown()) {

@@ -72,7 +72,7 @@ void startUp() {
     newLine();
     writeText("Type HELP [ENTER] for help.");
     newLine();
-    startHistoryFile(historyFileName);
+    startHistoryFile(historyFileName, true);
     newLine();
 }
 

@@ -8,10 +8,11 @@
 namespace {
 
 // Whether the line is UTF-8 with no control character but Tab.
-bool isTextLine(const std::string& line) {
+bool isTextLine(const char* bytes, size_t length) {
     Utf8Decoder decoder;
     bool inCharacter = false;
-    for (unsigned char byte : line) {
+    for (size_t at = 0; at < length; ++at) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[at]);
         if (inCharacter) {
             Utf8Decoder::Step step = decoder.next(byte);
             if (step == Utf8Decoder::Step::Broken) return false;
@@ -48,13 +49,69 @@ bool splitHistoryLines(const std::string& bytes, bool fromMiddle, std::vector<st
         size_t length = end - start;
         if (length > 0 && bytes[end - 1] == '\r') --length;
         lines.emplace_back(bytes, start, length);
-        if (!isTextLine(lines.back())) {
+        if (!isTextLine(lines.back().data(), lines.back().size())) {
             badLine = lineNumber;
             return false;
         }
         start = end + 1;
     }
     return true;
+}
+
+namespace {
+
+// Each whole line of the bytes, its start and length (a carriage return
+// before its end left out), in order, until visit returns false.
+template <typename Visit>
+void forEachHistoryLine(const std::string& bytes, bool fromMiddle, Visit visit) {
+    size_t start = 0;
+    if (fromMiddle) {
+        size_t firstEnd = bytes.find('\n');
+        start = firstEnd == std::string::npos ? bytes.size() : firstEnd + 1;
+    }
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) break;  // torn: never finished
+        size_t length = end - start;
+        if (length > 0 && bytes[end - 1] == '\r') --length;
+        if (!visit(start, length)) return;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+int checkHistoryLines(const std::string& bytes, bool fromMiddle, int& badLine) {
+    // One pass over the bytes, the plain ones passed over at once: the start
+    // waits for this check of a file of 10,000 lines.
+    int count = 0;
+    badLine = 0;
+    forEachHistoryLine(bytes, fromMiddle, [&](size_t start, size_t length) {
+        ++count;
+        const unsigned char* line = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+        size_t at = 0;
+        while (at < length && line[at] >= 0x20 && line[at] < 0x80) ++at;
+        if (at == length || isTextLine(bytes.data() + start + at, length - at)) return true;
+        badLine = count;
+        return false;
+    });
+    return badLine ? -1 : count;
+}
+
+int lastHistoryTextsOf(const std::string& bytes, bool fromMiddle, Text texts[], int limit) {
+    int lines = 0;
+    forEachHistoryLine(bytes, fromMiddle, [&lines](size_t, size_t) { return ++lines > 0; });
+    int skip = lines > limit ? lines - limit : 0;
+    int count = 0;
+    forEachHistoryLine(bytes, fromMiddle, [&](size_t start, size_t length) {
+        if (skip > 0) {
+            --skip;
+            return true;
+        }
+        if (textFromUtf8(bytes.data() + start, length, texts[count])) ++count;
+        return count < limit;
+    });
+    return count;
 }
 
 bool textOfHistoryLine(const std::string& line, Text& text) {

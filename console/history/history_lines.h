@@ -14,6 +14,10 @@
 // dropped. False when the bytes are not such text (a NUL, a control
 // character other than Tab, broken UTF-8): badLine then says which line.
 bool splitHistoryLines(const std::string& bytes, bool fromMiddle, std::vector<std::string>& lines, int& badLine);
+// The same check without making the lines: their count, or -1 with badLine.
+int checkHistoryLines(const std::string& bytes, bool fromMiddle, int& badLine);
+// The last limit lines of checked bytes as texts, into texts; their count.
+int lastHistoryTextsOf(const std::string& bytes, bool fromMiddle, Text texts[], int limit);
 // A line of the file (checked text) as a text, every character as it ran:
 // false only for bytes that are no UTF-8.
 bool textOfHistoryLine(const std::string& line, Text& text);

@@ -176,14 +176,17 @@ std::string textToUtf8(const Text& text) {
     return out;
 }
 
-bool textFromUtf8(const std::string& bytes, Text& text) {
+bool textFromUtf8(const std::string& bytes, Text& text) { return textFromUtf8(bytes.data(), bytes.size(), text); }
+
+bool textFromUtf8(const char* bytes, std::size_t size, Text& text) {
     // Written in place: a history of 10,000 lines is read at the start, and a
     // character appended at a time costs more than the rest of the reading.
-    text.resize(bytes.size());
+    text.resize(size);
     std::size_t length = 0;
     Utf8Decoder decoder;
     bool whole = true;
-    for (unsigned char byte : bytes) {
+    for (std::size_t at = 0; at < size; ++at) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[at]);
         if (decoder.remaining > 0) {
             Utf8Decoder::Step step = decoder.next(byte);
             if (step == Utf8Decoder::Step::Broken) {

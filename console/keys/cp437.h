@@ -52,6 +52,7 @@ std::string textToUtf8(const Text& text);
 // UTF-8 as a text, strictly: false (and text as far as it got) when the
 // bytes are no UTF-8, an unfinished character at the end included.
 bool textFromUtf8(const std::string& bytes, Text& text);
+bool textFromUtf8(const char* bytes, std::size_t length, Text& text);
 
 // CP437 text to UTF-8: every code as its glyph, or the codes below 128 as
 // themselves when keepControls is set.

@@ -115,6 +115,21 @@ class HistoryFileTest(ZerakTestCase):
             own = [l for l in lines() if l.startswith("echo " + name)]
             self.assertEqual(own, ["echo %s%d" % (name, i) for i in range(count)])
 
+    def test_the_lines_of_a_long_file_are_there_for_the_first_keys(self):
+        # The lines are taken once the first prompt is drawn: keys typed
+        # while zerak starts still find all 10,000 of them.
+        folder = self.temporary_folder("zerak-history-")
+        path = os.path.join(folder, "history")
+        with open(path, "w") as f:
+            f.write("echo the oldest\n")
+            f.writelines("echo line %d\n" % i for i in range(1, 10000))
+        s = self.session(env={"ZERAK_HISTORY": path})
+        s.keys("Up")
+        s.wait_for(lambda sc: field(sc) == "echo line 9999", what="Up from the file")
+        s.keys("Escape", "C-r")
+        s.type("oldest")
+        s.wait_for(lambda sc: field(sc).startswith("echo the oldest"), what="the oldest line found")
+
     def test_a_file_that_is_not_text_is_said_in_one_line(self):
         folder = self.temporary_folder("zerak-history-")
         path = os.path.join(folder, "history")

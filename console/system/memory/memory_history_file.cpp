@@ -14,6 +14,7 @@ struct MemoryHistoryFile {
     const char* unreadable = nullptr;
     bool open = false;
     std::string bytes;
+    bool linesUnread = false;
 };
 
 MemoryHistoryFile file;
@@ -42,15 +43,23 @@ int openHistoryFile(const char* name, Text lines[], int limit, Text& problem) {
         problem = historyProblem(name, file.unreadable);
         return -1;
     }
-    std::vector<std::string> fileLines;
     int badLine = 0;
-    if (!splitHistoryLines(file.bytes, false, fileLines, badLine)) {
+    const int count = checkHistoryLines(file.bytes, false, badLine);
+    if (count < 0) {
         problem = historyLineProblem(name, badLine);
         return -1;
     }
     file.present = true;
     file.open = true;
-    return lastHistoryTexts(fileLines, lines, limit);
+    file.linesUnread = true;
+    if (!lines) return count < limit ? count : limit;
+    return takeHistoryLines(lines, limit);
+}
+
+int takeHistoryLines(Text lines[], int limit) {
+    if (!file.linesUnread) return 0;
+    file.linesUnread = false;
+    return lastHistoryTextsOf(file.bytes, false, lines, limit);
 }
 
 void appendHistoryLine(const Text& line) {

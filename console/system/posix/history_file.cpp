@@ -31,6 +31,10 @@ struct HistoryFile {
     int keptLimit = 0;
     int linesSinceCut = 0;  // an estimate: the lines read at the start and appended since
     std::vector<std::string> waiting;  // lines not yet written
+    // The file's tail as read, checked, until its lines are taken as texts.
+    std::string unreadBytes;
+    bool unreadFromMiddle = false;
+    bool linesUnread = false;
 };
 
 HistoryFile history;
@@ -62,16 +66,17 @@ bool lockFile(int descriptor, int operation) {
 }
 
 bool readFrom(int descriptor, off_t start, off_t end, std::string& bytes) {
-    bytes.clear();
-    char buffer[65536];
-    for (off_t at = start; at < end;) {
-        ssize_t n = pread(descriptor, buffer, sizeof buffer, at);
+    // Straight into the string, sized once: the start waits for this read.
+    bytes.resize(end > start ? static_cast<size_t>(end - start) : 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = pread(descriptor, &bytes[done], bytes.size() - done, start + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-        at += n;
+        done += static_cast<size_t>(n);
     }
+    bytes.resize(done);
     return true;
 }
 
@@ -196,9 +201,10 @@ int openHistoryFile(const char* name, Text lines[], int limit, Text& problem) {
     } else {
         problem = historyProblem(name, isFile ? "it stays locked" : "not a regular file");
     }
-    std::vector<std::string> fileLines;
     int badLine = 0;
-    if (read && !splitHistoryLines(bytes, opened.st_size > tailLimit, fileLines, badLine)) {
+    const bool fromMiddle = opened.st_size > tailLimit;
+    const int lineCount = read ? checkHistoryLines(bytes, fromMiddle, badLine) : -1;
+    if (read && lineCount < 0) {
         problem = historyLineProblem(name, badLine);
         read = false;
     }
@@ -207,9 +213,20 @@ int openHistoryFile(const char* name, Text lines[], int limit, Text& problem) {
         return -1;
     }
     history.descriptor = descriptor;
-    history.linesSinceCut = static_cast<int>(fileLines.size());
-    int count = lastHistoryTexts(fileLines, lines, limit);
-    if (history.linesSinceCut > limit && lockCurrentFile()) {
+    history.linesSinceCut = lineCount;
+    history.unreadBytes.swap(bytes);
+    history.unreadFromMiddle = fromMiddle;
+    history.linesUnread = true;
+    if (!lines) return lineCount < limit ? lineCount : limit;
+    return takeHistoryLines(lines, limit);
+}
+
+int takeHistoryLines(Text lines[], int limit) {
+    if (!history.linesUnread) return 0;
+    history.linesUnread = false;
+    int count = lastHistoryTextsOf(history.unreadBytes, history.unreadFromMiddle, lines, limit);
+    std::string().swap(history.unreadBytes);
+    if (history.linesSinceCut > history.keptLimit && lockCurrentFile()) {
         cutToKeptLines();
         flock(history.descriptor, LOCK_UN);
     }
