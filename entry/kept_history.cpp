@@ -18,7 +18,13 @@ int keptCount = 0;
 
 int keptLineCount() { return keptCount; }
 
-const Text& keptLine(int index) { return KeptHistory[(keptFirst + index - 1) % keptHistorySize]; }
+// A line past the newest (F7's list drawn for a taller screen asks for them)
+// is empty, as the slots not yet kept are.
+const Text& keptLine(int index) {
+    static const Text none;
+    if (index < 1 || index > keptCount) return none;
+    return KeptHistory[(keptFirst + index - 1) % keptHistorySize];
+}
 
 void keepLine(const Text& line) {
     if (keptCount == keptHistorySize) {
