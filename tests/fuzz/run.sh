@@ -14,7 +14,7 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 seconds=${FUZZ_SECONDS:-60}
 build=${FUZZ_BUILD:-$root/build-fuzz}  # another folder only for trying the script out
-targets=(fuzz_keys fuzz_editor fuzz_brackets fuzz_emulation fuzz_handback fuzz_render fuzz_command_run)
+targets=(fuzz_keys fuzz_editor fuzz_brackets fuzz_emulation fuzz_handback fuzz_render fuzz_command_run fuzz_plain_line)
 
 for tool in clang clang++ cmake ninja; do
     command -v "$tool" >/dev/null || { echo "fuzz: $tool is missing" >&2; exit 2; }
