@@ -1246,7 +1246,8 @@ def targets(results, size, hyperfine_ms):
 
     ratio('throughput CPU / bare', 'flood_cpu_s', 'bare', '<= 1.30x', 1.30)
     ratio('flood CPU / bare', 'flood_cpu_s', 'bare', '<= 1.00x', 1.00)
-    ratio('flood CPU / tmux', 'flood_cpu_s', 'tmux', '< 1.00x', 1.00, strict=True)
+    for other in ('tmux', 'screen', 'dvtm'):  # with every line kept, still below every multiplexer
+        ratio(f'flood CPU / {other}', 'flood_cpu_s', other, '< 1.00x', 1.00, strict=True)
     ratio('throughput wall / bare', 'flood_wall_s', 'bare', '<= 1.05x', 1.05)
     kept = median_of(z, 'flood_scrolled_lines')
     if kept is not None:
@@ -1281,7 +1282,8 @@ def targets(results, size, hyperfine_ms):
     for other in ('tmux', 'screen', 'dvtm'):
         ratio(f'per entry / {other}', 'entry_ms', other, '< 1.00x', 1.0, strict=True)
     ratio('per entry / sh -c true', 'entry_ms', 'bare', '<= 2.50x', 2.5, reference_key='spawn_ms')
-    ratio('paging CPU / tmux', 'paging_cpu_s', 'tmux', '<= 0.70x', 0.70)
+    ratio('paging CPU / tmux', 'paging_cpu_s', 'tmux', '<= 1.00x', 1.00)
+    ratio('paging CPU / tmux (stretch)', 'paging_cpu_s', 'tmux', '<= 0.70x', 0.70)
     ratio('paste into cat / tmux', 'paste_cat_s', 'tmux', '<= 1.10x', 1.10)
     ratio('paste into cat CPU / tmux', 'paste_cat_cpu_s', 'tmux', '<= 1.10x', 1.10)
     exact = [x.get('paste_cat_exact') for x in z if 'paste_cat_exact' in x]
