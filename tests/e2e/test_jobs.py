@@ -113,6 +113,10 @@ class JobsTest(ZerakTestCase):
             s.wait_for_prompt()
             with open(os.path.join(s.cwd, "leader")) as f:
                 leader = int(f.read())
+            # /proc tells start times in ticks of 10 ms: a process started in
+            # the tick the line ended in counts as one of the line's. A later
+            # session starts later than that.
+            time.sleep(0.05)
             stranger = start_in_session_of_its_own(leader)
             if stranger:
                 break
