@@ -43,6 +43,9 @@ void keepChosenShown(ListView& view) {
     const int shown = visibleLines();
     if (view.chosen < view.firstShown) view.firstShown = view.chosen;
     if (view.chosen >= view.firstShown + shown) view.firstShown = view.chosen - shown + 1;
+    // A taller screen shows more rows: the box then reaches further back
+    // rather than past the newest line.
+    if (view.firstShown > keptLineCount() - shown + 1) view.firstShown = keptLineCount() - shown + 1;
     if (view.firstShown < 1) view.firstShown = 1;
 }
 

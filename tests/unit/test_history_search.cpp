@@ -193,6 +193,28 @@ protected:
         setTestIdleHook(lookThenType);
         return editLine("", commandLineField, 0);
     }
+    // F7, then the screen resized to rows x columns once the list is drawn,
+    // then the script's keys, the screen kept in seen before each.
+    Text runResizedInList(int rows, int columns, const Text& script) {
+        seen.clear();
+        listKeys = keysOf(script);
+        listKeyIndex = 0;
+        static int newRows, newColumns;
+        static bool resized;
+        newRows = rows;
+        newColumns = columns;
+        resized = false;
+        setTestIdleHook([] {
+            if (!resized) {
+                resized = true;
+                resizeMemoryConsole(newRows, newColumns);
+                return;
+            }
+            lookThenType();
+        });
+        queueTestKey(Text("\0A", 2));  // F7
+        return editLine("", commandLineField, 0);
+    }
 };
 
 TEST_F(HistoryListTest, EscLeavesTheScreenExactlyAsItWas) {
@@ -225,21 +247,7 @@ TEST_F(HistoryListTest, AnotherKeyClosesTheListAndActsInTheField) {
 }
 
 TEST_F(HistoryListTest, AResizeRedrawsTheListAndLeavesNothingBehind) {
-    seen.clear();
-    listKeys = keysOf("{Esc}{Enter}");
-    listKeyIndex = 0;
-    static bool resized;
-    resized = false;
-    setTestIdleHook([] {
-        if (!resized) {
-            resized = true;
-            resizeMemoryConsole(30, 90);
-            return;
-        }
-        lookThenType();
-    });
-    queueTestKey(Text("\0A", 2));
-    EXPECT_EQ(editLine("", commandLineField, 0), "");
+    EXPECT_EQ(runResizedInList(30, 90, "{Esc}{Enter}"), "");
     ASSERT_GE(seen.size(), 2u);
     // After Esc: the rows as the resize left the screen, no box anywhere.
     for (int row = 1; row <= screenRows - 2; ++row)
@@ -247,6 +255,21 @@ TEST_F(HistoryListTest, AResizeRedrawsTheListAndLeavesNothingBehind) {
     // What was under the box, where the resize put the rows.
     EXPECT_EQ(screenRowText(27).substr(0, 17), "X command output ");
     EXPECT_EQ(screenRowText(28).substr(0, 10), "12-22-2026");
+}
+
+TEST_F(HistoryListTest, ATallerScreenShowsOlderLinesNotRowsPastTheNewest) {
+    EXPECT_EQ(runResizedInList(30, 80, "{Up}{Esc}{Enter}"), "");
+    ASSERT_GE(seen.size(), 3u);
+    // 26 lines fit between the borders on rows 1 and 28: lines 15 to 40,
+    // the newest on the last, still chosen and reversed.
+    for (const ScreenState& state : {seen[0], seen[1]}) {
+        EXPECT_EQ(state.rows[0].substr(2, 1), "\xDA");
+        EXPECT_EQ(state.rows[27].substr(2, 1), "\xC0");
+        EXPECT_EQ(state.rows[1].substr(2, 14), "\xB3 echo line 15");
+        EXPECT_EQ(state.rows[26].substr(2, 14), "\xB3 echo line 40");
+    }
+    EXPECT_EQ(seen[0].attributes[26 * 80 + 4], 0x07);
+    EXPECT_EQ(seen[1].attributes[25 * 80 + 4], 0x07);  // Up chose line 39
 }
 
 // ---- The history file --------------------------------------------------------------
