@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/session/command_environment.h"
 #include "console/session/session.h"
 #include "console/system/posix/command.h"
 
@@ -36,12 +37,13 @@ int main(int argc, char** argv) {
     auto start = std::chrono::steady_clock::now();
     for (int round = 0; round < rounds; ++round) {
         takeHandedBack(readReport(file));
-        variables += commandEnvironment(interpreterSession(), 1).size();
+        variables += commandEnvironment(ownEnvironment(), interpreterSession(), zeraksOwnFolder(), 1).size();
     }
     auto end = std::chrono::steady_clock::now();
     // What making the environment cost before any state was handed back.
     InterpreterSession zeraksOwn;
-    for (int round = 0; round < rounds; ++round) variables += commandEnvironment(zeraksOwn, 1).size() > 0 ? 0 : 1;
+    for (int round = 0; round < rounds; ++round)
+        variables += commandEnvironment(ownEnvironment(), zeraksOwn, zeraksOwnFolder(), 1).size() > 0 ? 0 : 1;
     auto ownEnd = std::chrono::steady_clock::now();
     double microseconds = std::chrono::duration<double, std::micro>(end - start).count() / rounds;
     double ownMicroseconds = std::chrono::duration<double, std::micro>(ownEnd - end).count() / rounds;

@@ -14,6 +14,7 @@
 #include "console/model/renderer.h"
 #include "console/run/run.h"
 #include "console/run/screen_size.h"
+#include "console/session/command_environment.h"
 #include "console/system/system.h"
 #include "zcmd/protocol.h"
 
@@ -57,6 +58,7 @@ void startRun(CommandRun& run, const std::string& interpreter, const Text& line,
     start.rows = screenRows;
     start.columns = screenColumns;
     start.startColumn = cursorColumn();
+    start.environment = commandEnvironment(ownEnvironment(), session, zeraksOwnFolder(), start.startColumn);
     startCommand(start, session);
     // The console as it stands, drawn while the command starts rather than
     // before: it is the first thing the terminal shows of the run either way.

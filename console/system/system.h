@@ -153,15 +153,22 @@ bool isBundledInterpreter(const std::string& interpreter);
 // $PWD while it names the current folder. False otherwise.
 bool folderAsCdPrintsIt(std::string& folder);
 
+// zerak's own environment (NAME=value each, UTF-8, ending in a null
+// pointer), and the folder of zerak's own file (empty when it cannot be
+// told): the console makes each start's environment from them.
+const char* const* ownEnvironment();
+const std::string& zeraksOwnFolder();
+
 struct CommandStart {
     std::string interpreter;             // as COMSPEC names it
     std::vector<std::string> arguments;  // UTF-8, the interpreter's name first
+    std::vector<std::string> environment;  // NAME=value, UTF-8, as the console made it
     Text line;                           // the line as typed (empty: interactive)
     int rows = 25, columns = 80;         // the size of its terminal
     int startColumn = 1;                 // where its output starts on the cursor's row
 };
-// Starts the interpreter on a terminal of its own, in the session the lines
-// before handed back; a failure ends zerak with its error number.
+// Starts the interpreter on a terminal of its own, with the environment and
+// the file mode mask of the session the lines before handed back; a failure ends zerak with its error number.
 void startCommand(const CommandStart& start, const InterpreterSession& session);
 // Once the command is on its way: what the last command left is let go, and
 // the next command's terminal is made ready.

@@ -135,6 +135,18 @@ std::string runTestCommandRunner(const Text& line, const InterpreterSession& ses
     return std::exchange(machine.report, std::string());
 }
 
+// No environment of its own, and no file: a test's start gets only what the
+// session and the run give it.
+const char* const* ownEnvironment() {
+    static const char* const none[] = {nullptr};
+    return none;
+}
+
+const std::string& zeraksOwnFolder() {
+    static const std::string none;
+    return none;
+}
+
 // The limits of a Linux start with the usual 8 MiB stack.
 bool interpreterSessionFits(const InterpreterSession& session) {
     std::size_t total = session.aliasDefinitions.size();

@@ -34,13 +34,6 @@ void retireCommandTerminal(const CommandTerminal& terminal);
 void closeRetiredCommandTerminal();
 
 // ---- Starting (command_start.cpp) ----------------------------------------------
-// The interpreter's environment: the session's, the variables of one run and
-// those no shell can hold from zerak's own (all of zerak's until a line has
-// handed the state back); startColumn: where the command's output starts on
-// its row.
-std::vector<std::string> commandEnvironment(const InterpreterSession& session, int startColumn);
-// Whether NAME=value names a variable of one run (zcmd/protocol.h).
-bool isOneRunVariable(const char* variable);
 // The error number for a failure of posix_spawn to start the interpreter.
 int errorNumberForStart(int error, const char* path);
 // Starts the interpreter in a session of its own on the terminal, with the

@@ -33,7 +33,7 @@ RunningCommand running;
 
 void startCommand(const CommandStart& start, const InterpreterSession& session) {
     std::vector<std::string> arguments = start.arguments;
-    std::vector<std::string> variables = commandEnvironment(session, start.startColumn);
+    std::vector<std::string> variables = start.environment;
     std::vector<char*> argv, envp;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

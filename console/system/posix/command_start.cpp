@@ -1,6 +1,5 @@
-// Starting the interpreter: its environment (zerak's folder on the path, the
-// terminal type, no size but the terminal's, where to report its folder and
-// where its output starts), the spawn on the command's pseudo-terminal (of
+// Starting the interpreter: zerak's own environment and folder (the console
+// makes the interpreter's environment from them), the spawn on the command's pseudo-terminal (of
 // the interpreter, or of the program a plain line names when zcmd would only
 // have exec'd it), and the error numbers for the failures to start it.
 #include <fcntl.h>
@@ -17,6 +16,7 @@
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/session/command_environment.h"
 #include "console/system/posix/command.h"
 #include "console/system/posix/linux_processes.h"
 #include "console/system/posix/posix.h"
@@ -28,8 +28,6 @@ extern char** environ;
 namespace {
 
 namespace protocol = zcmd::protocol;
-
-constexpr const char* commandTerminalType = "xterm-256color";
 
 }  // namespace
 
@@ -57,7 +55,7 @@ std::string findExecutableFolder() {
 }
 
 // Looked up once: zerak's own file does not move while it runs.
-const std::string& executableFolder() {
+const std::string& executableFolderOnce() {
     static std::string folder = findExecutableFolder();
     return folder;
 }
@@ -68,6 +66,14 @@ const std::string startFolder = [] {
     char folder[4096];
     return getcwd(folder, sizeof folder) ? std::string(folder) : std::string();
 }();
+
+}  // namespace
+
+const std::string& zeraksOwnFolder() { return executableFolderOnce(); }
+
+const char* const* ownEnvironment() { return environ; }
+
+namespace {
 
 std::string inStartFolder(const std::string& name) {
     if (name.empty() || name[0] == '/' || startFolder.empty()) return name;
@@ -145,83 +151,6 @@ int errorNumberForStart(int error, const char* path) {
 
 namespace {
 
-// Whether NAME=value names the variable.
-bool isVariable(const char* variable, const char* name) {
-    while (*name != '\0' && *variable == *name) ++variable, ++name;
-    return *name == '\0' && *variable == '=';
-}
-
-
-// zerak's own to the interpreter, which each run gets afresh, and the size,
-// which is the pseudo-terminal's and follows the window: a size from outside
-// would only contradict it.
-constexpr const char* setForEachRun[] = {
-    "TERM", protocol::reportDescriptorVariable, protocol::startColumnVariable, protocol::aliasesVariable,
-    "COLUMNS", "LINES",
-};
-
-}  // namespace
-
-namespace {
-
-// Whether NAME=value has a name the shell can hold: no line can have changed
-// a variable of another name (bash's exported functions, BASH_FUNC_f%%), and
-// the shell leaves it out of what it hands back.
-bool hasShellName(const char* variable) {
-    const char* c = variable;
-    if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || *c == '_')) return false;
-    for (++c; *c != '=' && *c != '\0'; ++c)
-        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_'))
-            return false;
-    return *c == '=';
-}
-
-}  // namespace
-
-bool isOneRunVariable(const char* variable) {
-    for (const char* name : protocol::oneRunVariables)
-        if (isVariable(variable, name)) return true;
-    return false;
-}
-
-std::vector<std::string> commandEnvironment(const InterpreterSession& session, int startColumn) {
-    std::vector<const char*> given;
-    for (char** entry = environ; *entry; ++entry)
-        if (!session.environmentKnown || isOneRunVariable(*entry) || !hasShellName(*entry)) given.push_back(*entry);
-    if (session.environmentKnown)
-        for (const std::string& variable : session.environment) given.push_back(variable.c_str());
-    std::vector<std::string> variables;
-    variables.reserve(given.size() + 4);
-    const std::string& folder = executableFolder();
-    bool pathSeen = false;
-    for (const char* entry : given) {
-        bool setAfresh = false;
-        for (const char* name : setForEachRun) setAfresh = setAfresh || isVariable(entry, name);
-        if (setAfresh) continue;
-        std::string variable = entry;
-        if (isVariable(entry, "PATH")) {
-            pathSeen = true;
-            std::string value = variable.substr(5);
-            std::string padded = ":" + value + ":";
-            if (!folder.empty() && padded.find(":" + folder + ":") == std::string::npos)
-                variable += value.empty() ? folder : ":" + folder;
-        }
-        variables.push_back(variable);
-    }
-    if (!pathSeen && !folder.empty()) variables.push_back("PATH=/usr/local/bin:/usr/bin:/bin:" + folder);
-    variables.push_back(std::string("TERM=") + commandTerminalType);
-    variables.push_back(std::string(protocol::reportDescriptorVariable) + "=" +
-                        std::to_string(protocol::reportDescriptor));
-    // Where the command's output starts, so that zcmd keeps the folder it
-    // prints to the rest of that row.
-    variables.push_back(std::string(protocol::startColumnVariable) + "=" + std::to_string(startColumn));
-    if (!session.aliasDefinitions.empty())
-        variables.push_back(std::string(protocol::aliasesVariable) + "=" + session.aliasDefinitions);
-    return variables;
-}
-
-namespace {
-
 // 0, or posix_spawn's error number. With the report, the terminal's report
 // file goes to the interpreter on its descriptor; a program started in its
 // place gets none, as zcmd closes it before it runs one.
@@ -261,7 +190,7 @@ int spawnOnTerminal(const CommandTerminal& terminal, const char* path, char* con
 // first entry of that name.
 const char* valueIn(char* const* envp, const char* name) {
     for (char* const* entry = envp; *entry; ++entry)
-        if (isVariable(*entry, name)) return *entry + std::strlen(name) + 1;
+        if (namesVariable(*entry, name)) return *entry + std::strlen(name) + 1;
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/session/command_environment.h"
 #include "console/system/posix/command.h"
 #include "console/system/system.h"
 
