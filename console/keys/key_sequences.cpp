@@ -265,6 +265,10 @@ KeyStroke keyForSequence(const std::string& complete,
     }
     bool letter = (finalByte >= 'A' && finalByte <= 'Z') || (finalByte >= 'a' && finalByte <= 'z');
     if (!letter) return KeyStroke();
+    // A cursor position report from the first column, as a late reply to
+    // zerak's question after a resize comes: on row 1 it would read as F3
+    // with no modifier, which no key sends as CSI 1 ; 1 R.
+    if (introducer == '[' && finalByte == 'R' && count == 2 && second == 1) return KeyStroke();
     // xterm: CSI 1 ; m X, and SS3 m X from older versions.
     int modifierParameter;
     if (count == 2 && first == 1) modifierParameter = second;

@@ -132,6 +132,7 @@ const std::vector<Case>& cases() {
         {"unknown CSI", "a\x1b[99Xb", {ch('a'), ch('b')}},
         {"device attributes reply", "\x1b[?1;2cx", {ch('x')}},
         {"position reply", "\x1b[12;40Rx", {ch('x')}},
+        {"position reply from the first column, also of row 1", "\x1b[24;1R\x1b[1;1Rx", {ch('x')}},
         {"mode report", "\x1b[?2004;1$yx", {ch('x')}},
         {"three parameters", "\x1b[27;5;13~x", {ch('x')}},
         {"unknown tilde key", "\x1b[99~\x1b[200;5~x", {ch('x')}},
