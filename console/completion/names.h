@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
-
-// One name as the file system gives it (UTF-8 bytes) and whether it is a folder.
-using FoundName = std::pair<std::string, bool>;
+#include "console/system/system.h"
 
 // The names of found that begin with prefix (a name that begins with "."
 // only when prefix does; never "." and ".."), into names and folders in

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -105,6 +108,55 @@ struct HostNames {
 HostNames hostNames();
 // Zerak's own current folder, as the system names it (empty when it cannot).
 std::string currentFolder();
+
+// ---- Folders for completion ------------------------------------------------------
+// The console decides which reading of a folder serves a look-up and when
+// its names may be kept (console/completion/); the system opens, stamps and
+// reads folders, on a thread it starts.
+
+// One name as the file system gives it (UTF-8 bytes) and whether it is a folder.
+using FoundName = std::pair<std::string, bool>;
+// What says that a folder is as it was: its identity, its size and its times
+// (any change of its names changes its modification time, and its change
+// time), the times in nanoseconds of the file system's clock.
+struct FolderStamp {
+    unsigned long long device = 0, node = 0;
+    long long size = 0;
+    long long modifiedNs = 0, changedNs = 0;
+};
+// A folder opened for reading, stamped as it was opened.
+struct OpenFolder {
+    std::intptr_t handle = -1;
+    FolderStamp stamp;
+    long long entriesHint = 0;  // about how many names it holds (0: unknown)
+};
+// How a folder's names were read: when (the file system's clock, as the
+// stamp's times), and whether a name's kind came from what a link points to,
+// which can change with no change to the folder.
+struct FolderReading {
+    long long readAtNs = 0;
+    bool kindFromTarget = false;
+};
+// Opens the folder at path (absolute) and stamps it; false when it cannot.
+bool openFolder(const std::string& path, OpenFolder& folder);
+// Reads its names (appended), each with whether it is a folder, and closes
+// it; false when its names cannot be read.
+bool readOpenFolder(OpenFolder& folder, std::vector<FoundName>& names, FolderReading& reading);
+void closeOpenFolder(OpenFolder& folder);
+// The files in the folder that this user can run (appended, none a folder);
+// false when the folder cannot be read.
+bool readProgramNames(const std::string& path, std::vector<FoundName>& names);
+// Runs work on a thread of its own, which takes no signals; false when no
+// thread can start.
+bool startListingThread(std::function<void()> work);
+// The folder as the system names it from its root ("" the current one);
+// empty when the current folder cannot be told.
+std::string absoluteFolderName(const std::string& folder);
+// The folders programs are looked for in (PATH), split at searchPathSeparator.
+std::string programSearchPath();
+constexpr char searchPathSeparator = ':';
+// The user's home folder (HOME), empty when unset.
+std::string homeFolderName();
 
 // ---- Keyboard ------------------------------------------------------------------
 
