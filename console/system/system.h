@@ -62,7 +62,9 @@ void nameBundledInterpreter();
 
 // ---- Terminal ----------------------------------------------------------------
 
-// Sends the bytes of a frame to the terminal.
+// Sends the bytes of a frame to the terminal: gathered in order with what
+// follows and written at once before zerak next waits or sleeps, or on its
+// way out, before the way out's own bytes.
 void sendToTerminal(const std::string& bytes);
 // Where the terminal's cursor is left when zerak gives the terminal back.
 enum class TerminalExit {

@@ -25,6 +25,7 @@ LocalTime localTimeNow() {
 
 void sleepMilliseconds(long long milliseconds) {
     if (milliseconds <= 0) return;
+    sendGatheredOutput();
     struct timespec pause = {static_cast<time_t>(milliseconds / 1000),
                              static_cast<long>(milliseconds % 1000) * 1000000};
     nanosleep(&pause, nullptr);

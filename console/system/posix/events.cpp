@@ -13,6 +13,9 @@
 
 Readiness waitForEvents(long long timeoutMicroseconds, int commandDescriptor, short commandEvents,
                         bool watchKeys) {
+    // Nothing zerak drew waits while it sleeps; a look that does not block
+    // leaves it to gather more.
+    if (timeoutMicroseconds != 0) sendGatheredOutput();
     struct pollfd ready[4 + heldTerminalLimit] = {
         {commandDescriptor, commandEvents, 0},
         {watchKeys ? terminalInputDescriptor() : -1, POLLIN, 0},

@@ -17,6 +17,7 @@
 
 #include "console/console.h"
 #include "console/history/history_lines.h"
+#include "console/system/posix/posix.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ bool lockFile(int descriptor, int operation) {
         if (flock(descriptor, operation | LOCK_NB) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) return false;
         if (waited >= lockWaitMilliseconds) return false;
+        sendGatheredOutput();  // nothing drawn waits for the lock
         struct timespec pause = {0, 5 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }

@@ -12,6 +12,10 @@
 // ---- The host terminal (terminal.cpp) ----------------------------------------
 
 int terminalInputDescriptor();
+// What the console sent is gathered, up to this many bytes, until zerak
+// waits: each wait, sleep and way out sends it first.
+constexpr int terminalGatheredSize = 65536;
+void sendGatheredOutput();
 // The descriptor to wait on for the terminal to take more (-1: nothing waits).
 int unsentOutputDescriptor();
 // Notes a SIGWINCH, for the console to take when it next asks.

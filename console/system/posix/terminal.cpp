@@ -1,7 +1,9 @@
 // The host terminal: taking it over (raw modes, its size and the console's
 // size from it, what terminfo says of it, its old contents pushed to the
 // scrollback), a change of its size, writing to it, taking it back after a
-// stop, and giving it back. Only this file writes to the terminal.
+// stop, and giving it back. Only this file writes to the terminal. What the
+// console sends is gathered and written at once when zerak next waits, so
+// that an entry's frames and marks reach the terminal in one write.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -35,6 +37,12 @@ struct HostTerminal {
     // a flood; its own open file, so that nobody else's descriptor changes.
     int frameDescriptor = -1;
     std::string unsent;
+    // What the console sent since zerak last waited, in order; a fixed store
+    // whose length is set only once the bytes are in, so that a signal
+    // handler on the way out writes a whole prefix of it first.
+    char gathered[terminalGatheredSize];
+    volatile sig_atomic_t gatheredLength = 0;
+    volatile sig_atomic_t writingGathered = 0;  // the handler leaves them to this write
     volatile sig_atomic_t restored = 0;
     TerminalChange change;         // since the console last asked
     // The way out's bytes as the console last prepared them, in two slots:
@@ -45,6 +53,42 @@ struct HostTerminal {
 };
 
 HostTerminal host;
+
+void writeWhole(const char* bytes, size_t size) {
+    size_t sent = 0;
+    while (sent < size) {
+        ssize_t n = write(host.outputDescriptor, bytes + sent, size - sent);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            struct timespec pause = {0, 1000000};
+            nanosleep(&pause, nullptr);
+        } else {
+            break;  // the terminal is gone; nothing more to show
+        }
+    }
+}
+
+void gather(const char* bytes, size_t size) {
+    size_t length = static_cast<size_t>(host.gatheredLength);
+    if (length + size > sizeof host.gathered) {
+        sendGatheredOutput();
+        length = 0;
+    }
+    if (size > sizeof host.gathered) {
+        host.writingGathered = 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        writeWhole(bytes, size);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        host.writingGathered = 0;
+        return;
+    }
+    std::memcpy(host.gathered + length, bytes, size);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // in before they count
+    host.gatheredLength = static_cast<sig_atomic_t>(length + size);
+}
 
 void readCapabilities(TerminalFacts& facts) {
     TerminalCapabilities capabilities = readTerminalCapabilities(host.outputDescriptor);
@@ -100,11 +144,22 @@ bool setRawMode() {
 
 }  // namespace
 
+void sendGatheredOutput() {
+    if (host.gatheredLength == 0) return;
+    host.writingGathered = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    writeWhole(host.gathered, static_cast<size_t>(host.gatheredLength));
+    host.gatheredLength = 0;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    host.writingGathered = 0;
+}
+
 void sendFrameWithoutWaiting(const std::string& bytes) {
     if (host.frameDescriptor < 0) {
         sendToTerminal(bytes);
         return;
     }
+    sendGatheredOutput();  // what came before the flood's frame goes first
     host.unsent += bytes;
     sendUnsentOutput();
 }
@@ -135,20 +190,7 @@ void sendToTerminal(const std::string& out) {
         struct pollfd writable = {host.frameDescriptor, POLLOUT, 0};
         poll(&writable, 1, -1);
     }
-    size_t sent = 0;
-    while (sent < out.size()) {
-        ssize_t n = write(host.outputDescriptor, out.data() + sent, out.size() - sent);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            struct timespec pause = {0, 1000000};
-            nanosleep(&pause, nullptr);
-        } else {
-            break;  // the terminal is gone; nothing more to show
-        }
-    }
+    gather(out.data(), out.size());
 }
 
 bool describeTerminal(TerminalKind kind, TerminalFacts& facts) {
@@ -226,6 +268,12 @@ void restoreTerminal(TerminalExit exit) {
     const TerminalRestore& restore = host.restore[host.restoreInUse];
     const char* bytes = exit == TerminalExit::AtCursor ? restore.atCursor : restore.belowScreen;
     int length = exit == TerminalExit::AtCursor ? restore.atCursorLength : restore.belowScreenLength;
+    // What was gathered goes first, unless the way out came in the middle of
+    // its own write (then the terminal has what that write got out).
+    if (!host.writingGathered && host.gatheredLength > 0) {
+        ssize_t ignored = write(host.outputDescriptor, host.gathered, static_cast<size_t>(host.gatheredLength));
+        (void)ignored;
+    }
     ssize_t ignored = write(host.outputDescriptor, bytes, static_cast<size_t>(length));
     (void)ignored;
     // With its own modes back the terminal makes signals of the interrupt and
