@@ -2,7 +2,9 @@
 // bounds, the pin of --screen), the too-small rule and the order in which a
 // change of size reaches the cells, the emulation and the command's terminal,
 // the repaint after a resize or a stop, and the pace at which a burst of
-// resizes reaches a running command.
+// resizes reaches a running command; after a change of height, how far the
+// terminal moved its rows (asked of its cursor) and so which of them reach
+// its scrollback.
 #include "console/run/screen_size.h"
 
 #include "console/console.h"
