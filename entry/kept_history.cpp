@@ -18,8 +18,8 @@ int keptCount = 0;
 
 int keptLineCount() { return keptCount; }
 
-// A line past the newest (F7's list drawn for a taller screen asks for them)
-// is empty, as the slots not yet kept are.
+// A line outside the kept ones is empty, as the slots not yet kept are: no
+// caller reads past the ring's lines, whatever it asks.
 const Text& keptLine(int index) {
     static const Text none;
     if (index < 1 || index > keptCount) return none;
