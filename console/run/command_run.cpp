@@ -12,6 +12,7 @@
 #include "console/host/terminal_restore.h"
 #include "console/keys/cp437.h"
 #include "console/model/renderer.h"
+#include "console/run/plain_program.h"
 #include "console/run/run.h"
 #include "console/run/screen_size.h"
 #include "console/session/command_environment.h"
@@ -59,6 +60,10 @@ void startRun(CommandRun& run, const std::string& interpreter, const Text& line,
     start.columns = screenColumns;
     start.startColumn = cursorColumn();
     start.environment = commandEnvironment(ownEnvironment(), session, zeraksOwnFolder(), start.startColumn);
+    // A line the bundled zcmd would only hand on to a program costs one
+    // start less when zerak starts that program itself.
+    if (!interactive && !line.empty() && isBundledInterpreter(interpreter))
+        findPlainProgram(start.arguments[2], start.environment, start.program, start.programWords);
     startCommand(start, session);
     // The console as it stands, drawn while the command starts rather than
     // before: it is the first thing the terminal shows of the run either way.

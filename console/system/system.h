@@ -207,6 +207,10 @@ bool isBundledInterpreter(const std::string& interpreter);
 // $PWD while it names the current folder. False otherwise.
 bool folderAsCdPrintsIt(std::string& folder);
 
+// Whether the file at path may be run by this user, and whether it is a
+// regular file (for finding a program as the bundled interpreter does).
+bool canRunFile(const char* path);
+bool isRegularFile(const char* path);
 // zerak's own environment (NAME=value each, UTF-8, ending in a null
 // pointer), and the folder of zerak's own file (empty when it cannot be
 // told): the console makes each start's environment from them.
@@ -217,6 +221,12 @@ struct CommandStart {
     std::string interpreter;             // as COMSPEC names it
     std::vector<std::string> arguments;  // UTF-8, the interpreter's name first
     std::vector<std::string> environment;  // NAME=value, UTF-8, as the console made it
+    // A program the console found the line to name, started in the
+    // interpreter's place with these words (no report comes from it); empty:
+    // the interpreter runs the line. One that does not start is left to the
+    // interpreter, which says why.
+    std::string program;
+    std::vector<std::string> programWords;
     Text line;                           // the line as typed (empty: interactive)
     int rows = 25, columns = 80;         // the size of its terminal
     int startColumn = 1;                 // where its output starts on the cursor's row

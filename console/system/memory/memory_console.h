@@ -115,5 +115,7 @@ std::string runTestCommandRunner(const Text& line, const InterpreterSession& ses
 // a folder that is too slow to wait for, and HOME.
 void setTestFolder(const std::string& folder, const std::vector<std::pair<std::string, bool>>& names);
 void setTestPrograms(const std::vector<std::string>& names);
+// Regular files that may be run, by path (for finding a plain line's program).
+void setTestRunnableFiles(const std::vector<std::string>& paths);
 void setTestSlowFolder(const std::string& folder);
 void forgetTestFolders();

@@ -1,5 +1,6 @@
 // Names for completion in the in-memory console: folders and PATH's programs
-// set by the tests, matched as the POSIX side matches them.
+// set by the tests, matched as the POSIX side matches them; the files that
+// may be run, for finding a plain line's program.
 #include <map>
 #include <set>
 
@@ -11,6 +12,7 @@ namespace {
 std::map<std::string, std::vector<FoundName>> testFolders;
 std::vector<FoundName> testPrograms;
 std::set<std::string> slowFolders;
+std::set<std::string> runnableFiles;
 
 }  // namespace
 
@@ -23,12 +25,19 @@ void setTestPrograms(const std::vector<std::string>& names) {
     for (const std::string& name : names) testPrograms.emplace_back(name, false);
 }
 
+void setTestRunnableFiles(const std::vector<std::string>& paths) { runnableFiles = {paths.begin(), paths.end()}; }
+
+bool canRunFile(const char* path) { return runnableFiles.count(path) != 0; }
+
+bool isRegularFile(const char* path) { return runnableFiles.count(path) != 0; }
+
 void setTestSlowFolder(const std::string& folder) { slowFolders.insert(folder); }
 
 void forgetTestFolders() {
     testFolders.clear();
     testPrograms.clear();
     slowFolders.clear();
+    runnableFiles.clear();
 }
 
 NameLookup findNamesInFolder(const Text& folder, const Text& prefix, Text names[], std::int16_t folders[], int limit) {

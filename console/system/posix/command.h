@@ -40,11 +40,11 @@ int errorNumberForStart(int error, const char* path);
 // file mode mask (-1: zerak's); a failure ends zerak with its error number.
 pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv,
                        std::vector<char*>& envp, int fileMask);
-// Where the bundled zcmd would run the line straight as a program of plain
-// words (zcmd/plain_line.h), that program started in its place, as zcmd would
-// have started it: its pid, or 0 when the line is zcmd's to run.
-pid_t spawnPlainProgram(const CommandTerminal& terminal, const std::string& line, std::vector<char*>& envp,
-                        int fileMask);
+// Starts a program in the interpreter's place (the console found that the
+// line only names it), with no report descriptor: its pid, or 0 when it does
+// not start, which leaves the line to the interpreter.
+pid_t spawnProgram(const CommandTerminal& terminal, const std::string& program, std::vector<char*>& words,
+                   std::vector<char*>& envp, int fileMask);
 
 // ---- What passes besides the output (report.cpp,
 // stopped_processes.cpp) -------------------------------------

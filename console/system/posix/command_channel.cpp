@@ -42,11 +42,13 @@ void startCommand(const CommandStart& start, const InterpreterSession& session) 
 
     running = RunningCommand();
     running.terminal = takeCommandTerminal(start.rows, start.columns);
-    // A line the bundled zcmd would only hand on to a program costs one
-    // start less when zerak starts that program itself.
-    bool lineOnly = start.arguments.size() == 3 && !start.line.empty();
-    if (lineOnly && isBundledInterpreter(start.interpreter))
-        running.child = spawnPlainProgram(running.terminal, start.arguments[2], envp, session.fileMask);
+    if (!start.program.empty()) {
+        std::vector<std::string> words = start.programWords;
+        std::vector<char*> wordPointers;
+        for (std::string& word : words) wordPointers.push_back(word.data());
+        wordPointers.push_back(nullptr);
+        running.child = spawnProgram(running.terminal, start.program, wordPointers, envp, session.fileMask);
+    }
     if (running.child <= 0) running.child = spawnInterpreter(running.terminal, argv, envp, session.fileMask);
     running.terminal.session = running.child;
     rememberCommandSession(running.child);

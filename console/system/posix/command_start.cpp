@@ -1,7 +1,8 @@
 // Starting the interpreter: zerak's own environment and folder (the console
-// makes the interpreter's environment from them), the spawn on the command's pseudo-terminal (of
-// the interpreter, or of the program a plain line names when zcmd would only
-// have exec'd it), and the error numbers for the failures to start it.
+// makes the interpreter's environment from them), the spawn on the command's
+// pseudo-terminal (of the interpreter, or of the program the console found a
+// plain line to name), the file checks for finding that program, and the
+// error numbers for the failures to start it.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,7 +21,6 @@
 #include "console/system/posix/command.h"
 #include "console/system/posix/linux_processes.h"
 #include "console/system/posix/posix.h"
-#include "zcmd/plain_line.h"
 #include "zcmd/protocol.h"
 
 extern char** environ;
@@ -186,22 +186,6 @@ int spawnOnTerminal(const CommandTerminal& terminal, const char* path, char* con
     return startError;
 }
 
-// The value of the variable in an environment, as zcmd reads its own: the
-// first entry of that name.
-const char* valueIn(char* const* envp, const char* name) {
-    for (char* const* entry = envp; *entry; ++entry)
-        if (namesVariable(*entry, name)) return *entry + std::strlen(name) + 1;
-    return nullptr;
-}
-
-struct LineFiles {
-    int canExecute(const char* path) const { return access(path, X_OK) == 0 ? 0 : -errno; }
-    bool isRegular(const char* path) const {
-        struct stat status{};
-        return stat(path, &status) == 0 && S_ISREG(status.st_mode);
-    }
-};
-
 }  // namespace
 
 pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv,
@@ -213,23 +197,16 @@ pid_t spawnInterpreter(const CommandTerminal& terminal, std::vector<char*>& argv
     return child;
 }
 
-pid_t spawnPlainProgram(const CommandTerminal& terminal, const std::string& line, std::vector<char*>& envp,
-                        int fileMask) {
-    namespace plain_line = zcmd::plain_line;
-    // What zcmd answers itself, and what only it knows how to tell.
-    if (plain_line::isBareCd(line.c_str()) || plain_line::isWayOutLine(line.c_str()) ||
-        line.size() + 1 > plain_line::lineLimit)
-        return 0;
-    std::vector<char> copy(line.size() + 1);
-    char* words[plain_line::wordLimit + 1];
-    static char program[plain_line::pathLimit];
-    if (!plain_line::plainProgram(line.c_str(), valueIn(envp.data(), "PATH"),
-                                  valueIn(envp.data(), protocol::aliasesVariable), protocol::aliasDefinitionStart,
-                                  copy.data(), copy.size(), words, program, LineFiles()))
-        return 0;
+pid_t spawnProgram(const CommandTerminal& terminal, const std::string& program, std::vector<char*>& words,
+                   std::vector<char*>& envp, int fileMask) {
     pid_t child = 0;
-    // A program that does not start (a script with no interpreter named) is
-    // left to zcmd, which says why as it always has.
-    if (spawnOnTerminal(terminal, program, words, envp.data(), fileMask, false, child) != 0) return 0;
+    if (spawnOnTerminal(terminal, program.c_str(), words.data(), envp.data(), fileMask, false, child) != 0) return 0;
     return child;
+}
+
+bool canRunFile(const char* path) { return access(path, X_OK) == 0; }
+
+bool isRegularFile(const char* path) {
+    struct stat status{};
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
