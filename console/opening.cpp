@@ -23,6 +23,15 @@ namespace {
 
 const char* programOf(TerminalKind kind) { return kind == TerminalKind::Host ? "zerak" : "zhelp"; }
 
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// tmux by its own TERM, or by the older one it gave (screen's) where it says
+// it is there and screen does not.
+bool isTmux(const TerminalFacts& facts) {
+    if (!facts.termSet) return false;
+    return startsWith(facts.term, "tmux") || (facts.tmux && !facts.sty && startsWith(facts.term, "screen"));
+}
+
 // The renderer and the key decoder take what the terminal can do.
 void takeFacts(const TerminalFacts& facts) {
     // Colours as terminfo counts them; a terminal it knows without any is monochrome.
@@ -33,6 +42,9 @@ void takeFacts(const TerminalFacts& facts) {
     renderer.shapeForm = cursorShapeFormFor(facts.cursorStyles, facts.termSet ? facts.term.c_str() : nullptr,
                                             facts.tmux, facts.sty);
     renderer.erasesInColour = facts.erasesInColour;
+    // tmux erases in the colour set, though its entry leaves out bce, and
+    // rewraps a line as far as it was written.
+    if (isTmux(facts)) renderer.erasesInColour = renderer.rewrapsWrittenCells = true;
     for (std::size_t i = 0; i < facts.keySequences.size(); ++i)
         keyDecoder().addSequence(facts.keySequences[i], facts.keyScanCodes[i]);
     // A terminal whose Backspace sends BS: then BS is no Ctrl-H for a command.

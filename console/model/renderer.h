@@ -37,6 +37,12 @@ struct Renderer {
     // The terminal erases in the background colour set (terminfo's bce), so
     // that a row's trailing blanks can go as one erase.
     bool erasesInColour = false;
+    // The terminal rewraps its lines when its width changes, each as long as
+    // the cells written to it since it was last blanked whole (tmux): a row's
+    // trailing blanks are then erased with the whole row before its text, so
+    // that a row of short text rewraps as one line and no copy of it goes to
+    // the terminal's scrollback when it narrows.
+    bool rewrapsWrittenCells = false;
     std::string hideCursor = "\033[?25l";
     std::string showCursor = "\033[?25h";
     bool reverseVideo = false;  // the cells were last drawn with their colours swapped

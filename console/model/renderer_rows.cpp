@@ -1,6 +1,7 @@
 // One row of the model onto the terminal: only the cells that differ from what
 // it shows, short gaps bridged rather than moved over, and a trailing run of
-// blanks erased to the end of the line where the terminal erases in colour.
+// blanks erased to the end of the line where the terminal erases in colour
+// (with the whole row, before its text, where it rewraps the cells written).
 #include "console/model/renderer_internal.h"
 
 #include <cstring>
@@ -27,6 +28,19 @@ int eraseFrom(const Cell* model, const Cell* shown) {
     return changed > 8 ? start : 0;
 }
 
+void eraseToEndOfRow(int row, int fromColumn, Cell* shown) {
+    std::string& out = renderer.out;
+    if (renderer.cursorRow != row || renderer.cursorColumn != fromColumn) appendCursorMove(out, row, fromColumn);
+    if (renderer.attribute != erasedBlank.attribute) {
+        appendAttribute(out, erasedBlank.attribute);
+        renderer.attribute = erasedBlank.attribute;
+    }
+    out += "\033[K";
+    for (int column = fromColumn; column <= screenColumns; ++column) shown[column - 1] = erasedBlank;
+    renderer.cursorRow = row;
+    renderer.cursorColumn = fromColumn;
+}
+
 }  // namespace
 
 void renderCells(int row, const Cell* model) {
@@ -37,6 +51,11 @@ void renderCells(int row, const Cell* model) {
     if (std::memcmp(model, shown, sizeof(Cell) * static_cast<std::size_t>(lastColumn)) == 0) return;
     int erase = eraseFrom(model, shown);
     if (erase > 0) lastColumn = erase - 1;
+    if (erase > 0 && renderer.rewrapsWrittenCells) {
+        // The whole row erased first, its text written after.
+        eraseToEndOfRow(row, 1, shown);
+        erase = 0;
+    }
     for (int column = 1; column <= lastColumn; ++column) {
         const Cell& cell = model[column - 1];
         if (cell.code == unknownCode || cell == shown[column - 1]) continue;
@@ -69,14 +88,5 @@ void renderCells(int row, const Cell* model) {
                                                                                      : unknown;
         if (renderer.cursorColumn == unknown) renderer.cursorRow = unknown;
     }
-    if (erase == 0) return;
-    if (renderer.cursorRow != row || renderer.cursorColumn != erase) appendCursorMove(out, row, erase);
-    if (renderer.attribute != erasedBlank.attribute) {
-        appendAttribute(out, erasedBlank.attribute);
-        renderer.attribute = erasedBlank.attribute;
-    }
-    out += "\033[K";
-    for (int column = erase; column <= screenColumns; ++column) shown[column - 1] = erasedBlank;
-    renderer.cursorRow = row;
-    renderer.cursorColumn = erase;
+    if (erase > 0) eraseToEndOfRow(row, erase, shown);
 }

@@ -28,8 +28,9 @@ void compareFrame(const char* when) {
 }  // namespace
 
 // The input: a header of six bytes (the console's rows and columns, its
-// colours, the cursor row, the size of the reads, how many reads make a
-// frame) and then the command's output.
+// colours, the cursor row, the size of the reads and whether the terminal
+// rewraps the cells written, how many reads make a frame) and then the
+// command's output.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t headerSize = 6;
     std::uint8_t header[headerSize] = {};
@@ -42,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     openMemoryConsole(rows, columns);
     renderer.erasesInColour = (header[2] & 64) != 0;
+    renderer.rewrapsWrittenCells = renderer.erasesInColour && (header[4] & 128) != 0;
     renderer.colours = header[2] & 128 ? 16 : 256;
     openHostTerminal(rows, columns);
     setColours(header[2] % 16, header[3] % 8);

@@ -20,7 +20,7 @@ protected:
         renderer.colours = 256;
         renderer.shapeForm = CursorShapeForm::Styles;
         renderer.bellDue = false;
-        renderer.erasesInColour = false;
+        renderer.erasesInColour = renderer.rewrapsWrittenCells = false;
         renderer.guest = false;
         openMemoryConsole();
     }
@@ -204,6 +204,30 @@ TEST_P(EraseTest, TrailingBlanksOfARepaintedRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EraseTest, ::testing::ValuesIn(eraseCases));
+
+// On a terminal that rewraps a row as far as it was written, a repainted
+// row is erased whole before its text, so that its blanks are not written
+// (nor left written by an earlier frame) and it rewraps as one line.
+TEST_F(RendererTest, ARowIsErasedWholeBeforeItsTextWhereTheTerminalRewrapsWrittenCells) {
+    renderer.erasesInColour = renderer.rewrapsWrittenCells = true;
+    setColours(7, 0);
+    clearScreen();
+    moveCursor(3, 1);
+    for (int i = 0; i < 7; ++i) writeText("xxxxxxxxxx");
+    forgetShownScreen();
+    frame();
+    moveCursor(3, 1);
+    writeText("hello");
+    writeText(spaces(65));
+    std::string out = frame();
+    std::size_t rowStart = out.find("\x1b[3;1H");
+    ASSERT_NE(rowStart, std::string::npos) << out;
+    std::size_t erase = out.find("\x1b[K", rowStart);
+    ASSERT_NE(erase, std::string::npos) << out;
+    EXPECT_NE(out.find("hello", erase), std::string::npos) << out;
+    EXPECT_EQ(out.find(' '), std::string::npos) << out;
+    EXPECT_EQ(frame(), "");  // what the terminal shows is what the model holds
+}
 
 // Only a run with enough changed blanks goes as an erase; a few changed
 // cells in a row already shown are written.
