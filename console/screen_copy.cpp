@@ -47,12 +47,28 @@ void restoreScreenCopy(int firstRow, int lastRow) {
     if (!copy.kept) failWithError(errorBadArgument, "restoreScreenCopy");
     if (copy.rowCount != screenRows || copy.columnCount != screenColumns) {
         // The screen changed size under the box: the copy takes the new size
-        // as the screen's own rows did, bottom rows at the bottom.
+        // as the screen's own rows did, bottom rows at the bottom, each row
+        // whole with what it keeps from a wider screen.
         int shift = screenRows - copy.rowCount;
-        resizeSavedRows(copy.rows, copy.rowCount, copy.columnCount, screenRows, screenColumns);
-        for (int row = 0; row < maximumScreenRows; ++row) {
+        static Cell rows[maximumScreenRows][maximumScreenColumns];
+        int widths[maximumScreenRows];
+        std::memcpy(rows, copy.rows, sizeof rows);
+        std::memcpy(widths, copy.keptWidth, sizeof widths);
+        for (int row = 0; row < screenRows; ++row) {
             int from = row - shift;
-            copy.keptWidth[row] = from >= 0 && from < copy.rowCount ? copy.keptWidth[from] : screenColumns;
+            if (from >= 0 && from < copy.rowCount) {
+                std::memcpy(copy.rows[row], rows[from], sizeof rows[from]);
+                copy.keptWidth[row] = widths[from];
+            } else {
+                // A row above the box's old place: the screen's own, which
+                // a taller screen may have brought back from above.
+                std::memcpy(copy.rows[row], rowCells(row + 1), sizeof rows[row]);
+                copy.keptWidth[row] = screen.keptWidth[screen.rowOrder[row]];
+            }
+            if (copy.keptWidth[row] < screenColumns) {
+                continueRow(copy.rows[row], copy.keptWidth[row], screenColumns);
+                copy.keptWidth[row] = screenColumns;
+            }
         }
         copy.row += shift;
         if (copy.row < 1) copy.row = 1;

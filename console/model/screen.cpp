@@ -31,13 +31,6 @@ void keepScrolledOffRow(const Cell* cells) {
     kept.fills.push_back(fill);
 }
 
-void continueRow(Cell* cells, int fromColumn, int toColumn) {
-    Cell fill = fromColumn > 0 ? cells[fromColumn - 1] : Cell{' ', 7};
-    if (fill.code == unknownCode) fill = {unknownCode, fill.attribute};
-    else fill.code = ' ';
-    for (int column = fromColumn; column < toColumn; ++column) cells[column] = fill;
-}
-
 void noteScroll(int top, int bottom, int count) {
     if (screen.scrollLogOverflowed) return;
     if (screen.scrollLogLength > 0) {
@@ -55,6 +48,13 @@ void noteScroll(int top, int bottom, int count) {
 }
 
 }  // namespace
+
+void continueRow(Cell* cells, int fromColumn, int toColumn) {
+    Cell fill = fromColumn > 0 ? cells[fromColumn - 1] : Cell{' ', 7};
+    if (fill.code == unknownCode) fill = {unknownCode, fill.attribute};
+    else fill.code = ' ';
+    for (int column = fromColumn; column < toColumn; ++column) cells[column] = fill;
+}
 
 int screenSizeChanges() { return sizeChanges; }
 

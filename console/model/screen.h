@@ -112,6 +112,9 @@ void resizeModel(int rows, int columns);
 // screen's saved cells), rows given top to bottom.
 void resizeSavedRows(Cell (*rows)[maximumScreenColumns], int oldRows, int oldColumns, int newRows,
                      int newColumns);
+// A row's cells from fromColumn to toColumn filled as its last cell before
+// them continues (blank in its colours), as a row grows wider.
+void continueRow(Cell* cells, int fromColumn, int toColumn);
 void resetScreen(std::uint16_t code, std::uint8_t attribute);
 // A console of its own: blank in light grey on black, the cursor on the last
 // row in the terminal's own shape, as on a full screen.

@@ -272,6 +272,26 @@ TEST_F(HistoryListTest, ATallerScreenShowsOlderLinesNotRowsPastTheNewest) {
     EXPECT_EQ(seen[1].attributes[25 * 80 + 4], 0x07);  // Up chose line 39
 }
 
+TEST_F(HistoryListTest, RowsLeftAboveAndKeptFromAWiderScreenComeBackAfterTheList) {
+    // Shorter and narrower, rows C to G leave at the top (B scrolled away
+    // with the prompt bar's last cell), and every row keeps its cells beyond
+    // the width for when it grows again.
+    resizeMemoryConsole(20, 40);
+    EXPECT_EQ(runResizedInList(30, 40, "{Esc}{Enter}"), "");
+    resizeMemoryConsole(30, 80);
+    for (const char letter : {'C', 'G', 'K'}) {
+        int shown = 0;
+        for (int row = 1; row <= screenRows; ++row)
+            if (screenRowText(row).substr(0, 2) == Text(1, letter) + " ") {
+                ++shown;
+                EXPECT_EQ(screenRowText(row).substr(0, 58),
+                          Text(1, letter) + " command output " + Text(40, static_cast<char>(letter + 32)) + " ")
+                    << "row " << row;
+            }
+        EXPECT_EQ(shown, 1) << letter;
+    }
+}
+
 // ---- The history file --------------------------------------------------------------
 
 class HistoryFileTest : public ::testing::Test {
