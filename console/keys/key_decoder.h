@@ -157,6 +157,7 @@ private:
     void pushStrayPasteEnd();
     bool keepPastedKey(std::string& text, KeyStroke& stroke);  // false: dropped
     void pushPastedControl();
+    void pushPasteStandIn(const std::string& standIn);
 
     bool admittedToPrompt(bool pastedKey);
     std::size_t firstVisibleKey() const;  // index of the key takeKey would take

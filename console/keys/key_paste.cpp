@@ -78,13 +78,17 @@ void KeyDecoder::settlePasteEnd() {
 // A command's paste simply goes on without the stray marker, so that the
 // command's own paste is not ended early either; at the prompt, one key
 // stands for it, so that the prompt refuses the paste and says why.
-void KeyDecoder::pushStrayPasteEnd() {
+void KeyDecoder::pushStrayPasteEnd() { pushPasteStandIn(pastedStrayEndKey); }
+
+// One stand-in key for a paste's run of what the prompt refuses it for, and
+// none for a command's paste, which goes on without it.
+void KeyDecoder::pushPasteStandIn(const std::string& standIn) {
     if (diverted || droppingPaste) return;
-    if (!keys.empty() && keys.back().pasted && keys.back().text == pastedStrayEndKey) return;
+    if (!keys.empty() && keys.back().pasted && keys.back().text == standIn) return;
     if (!admittedToPrompt(true)) return;
-    KeyStroke marker;
-    marker.name = KeyName::Bytes;
-    keys.push_back({pastedStrayEndKey, marker, true});
+    KeyStroke stroke;
+    stroke.name = KeyName::Bytes;
+    keys.push_back({standIn, stroke, true});
 }
 
 // A pasted block is text: its characters, Tabs and line ends are kept. Every
@@ -108,12 +112,7 @@ bool KeyDecoder::keepPastedKey(std::string& text, KeyStroke& stroke) {
 
 void KeyDecoder::pushPastedControl() {
     escapeInPaste = false;
-    if (diverted || droppingPaste) return;
-    if (!keys.empty() && keys.back().pasted && keys.back().text == pastedControlKey) return;
-    if (!admittedToPrompt(true)) return;
-    KeyStroke control;
-    control.name = KeyName::Bytes;
-    keys.push_back({pastedControlKey, control, true});
+    pushPasteStandIn(pastedControlKey);
 }
 
 void KeyDecoder::dropRestOfPaste() {
