@@ -2,6 +2,8 @@
 // session handed back (see command_environment.h).
 #include "console/session/command_environment.h"
 
+#include <cstring>
+
 #include "zcmd/protocol.h"
 
 namespace {
@@ -76,4 +78,18 @@ std::vector<std::string> commandEnvironment(const char* const* own, const Interp
     if (!session.aliasDefinitions.empty())
         variables.push_back(std::string(protocol::aliasesVariable) + "=" + session.aliasDefinitions);
     return variables;
+}
+
+bool sessionFitsStart(const char* const* own, const InterpreterSession& session, const StartLimits& limits) {
+    // What every run adds, and the line.
+    constexpr std::size_t roomKept = 65536;
+    if (session.aliasDefinitions.size() + 16 >= limits.eachVariable) return false;
+    std::size_t total = session.aliasDefinitions.size() + roomKept;
+    for (const char* const* entry = own; *entry; ++entry)
+        if (isOneRunVariable(*entry)) total += std::strlen(*entry) + 1 + limits.eachEntryCost;
+    for (const std::string& variable : session.environment) {
+        if (variable.size() + 1 > limits.eachVariable) return false;
+        total += variable.size() + 1 + limits.eachEntryCost;
+    }
+    return total <= limits.total;
 }

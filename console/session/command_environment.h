@@ -23,3 +23,8 @@ bool isOneRunVariable(const char* variable);
 // its row.
 std::vector<std::string> commandEnvironment(const char* const* own, const InterpreterSession& session,
                                             const std::string& zeraksFolder, int startColumn);
+
+// Whether a start can take the session's environment and aliases besides
+// zerak's own variables of one run: each variable, and all of them, within
+// the limits, with room kept for what zerak adds to every run and the line.
+bool sessionFitsStart(const char* const* own, const InterpreterSession& session, const StartLimits& limits);

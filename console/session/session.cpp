@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "console/session/command_environment.h"
 #include "console/session/handback.h"
 
 namespace {
@@ -29,6 +30,6 @@ void takeHandedBack(const std::string& report) {
     next.aliasDefinitions = std::move(back.aliasDefinitions);
     // A shell holds a variable larger than a program can be started with;
     // carried, it would stop every later line from starting at all.
-    if (!interpreterSessionFits(next)) return;
+    if (!sessionFitsStart(ownEnvironment(), next, startLimits())) return;
     session = std::move(next);
 }

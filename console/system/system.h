@@ -194,9 +194,14 @@ struct InterpreterSession {
     std::string aliasDefinitions;  // for the interpreter to make before the line, empty: none
 };
 
-// Whether the system can start a program with the session's environment and
-// aliases: each variable, and all of them, within what it passes to a start.
-bool interpreterSessionFits(const InterpreterSession& session);
+// What the system passes to a start: in all (arguments, environment and
+// what each entry costs besides its bytes), and in one variable.
+struct StartLimits {
+    std::size_t total = 0;
+    std::size_t eachVariable = 0;
+    std::size_t eachEntryCost = 0;
+};
+StartLimits startLimits();
 // Goes on in the folder a line ended in, with the one before it for "cd -";
 // nothing changes when the folder cannot be entered.
 void changeFolder(const std::string& folder, const std::string& previousFolder);

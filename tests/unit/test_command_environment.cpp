@@ -1,6 +1,7 @@
 // Tests of the environment each start of the interpreter gets: what passes
 // from zerak's own before and after a line handed the state back, what each
-// run gets afresh, and zerak's folder on PATH.
+// run gets afresh, and zerak's folder on PATH; and whether a start can take
+// the session at all.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -76,5 +77,49 @@ TEST(OneRunVariable, NamesOnlyWholeNames) {
     EXPECT_TRUE(namesVariable("PATH=", "PATH"));
     EXPECT_FALSE(namesVariable("PATHS=", "PATH"));
 }
+
+struct FitCase {
+    const char* name;
+    std::vector<const char*> own;
+    std::vector<std::string> handed;
+    std::size_t aliases;
+    bool fits;
+};
+
+// 100 bytes in one variable, 70,000 in all, 8 for each entry; 65,536 kept
+// for what every run adds and the line.
+const StartLimits smallLimits = {70000, 100, 8};
+
+const FitCase fitCases[] = {
+    {"Nothing", {}, {}, 0, true},
+    {"AVariableOfTheMost", {}, {std::string(99, 'v')}, 0, true},
+    {"AVariableBeyondOne", {}, {std::string(100, 'v')}, 0, false},
+    {"AliasesWithinOne", {}, {}, 83, true},
+    {"AliasesBeyondOne", {}, {}, 84, false},
+    // 65,536 and 41 variables of 99 bytes (+1 +8) make 69,964; 42 make 70,072.
+    {"ManyWithinTheTotal", {}, std::vector<std::string>(41, std::string(99, 'v')), 0, true},
+    {"ManyBeyondTheTotal", {}, std::vector<std::string>(42, std::string(99, 'v')), 0, false},
+    // Zerak's own variables of one run go to every start too; its others do not.
+    {"OwnOneRunVariablesCount", {"PWD=/a/long/folder/name/for/the/count/of/the/total/of/the/start/limits"},
+     std::vector<std::string>(41, std::string(99, 'v')), 0, false},
+    {"OwnOtherVariablesDoNot", {"HOME=/a/long/folder/name/for/the/count/of/the/total/of/the/start/limits"},
+     std::vector<std::string>(41, std::string(99, 'v')), 0, true},
+};
+
+class SessionFitTest : public testing::TestWithParam<FitCase> {};
+
+TEST_P(SessionFitTest, FitsOnlyWithinTheLimits) {
+    const FitCase& c = GetParam();
+    std::vector<const char*> own = c.own;
+    own.push_back(nullptr);
+    InterpreterSession session;
+    session.environmentKnown = true;
+    session.environment = c.handed;
+    session.aliasDefinitions = std::string(c.aliases, 'a');
+    EXPECT_EQ(sessionFitsStart(own.data(), session, smallLimits), c.fits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SessionFitTest, testing::ValuesIn(fitCases),
+                         [](const testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -148,13 +148,12 @@ const std::string& zeraksOwnFolder() {
 }
 
 // The limits of a Linux start with the usual 8 MiB stack.
-bool interpreterSessionFits(const InterpreterSession& session) {
-    std::size_t total = session.aliasDefinitions.size();
-    for (const std::string& variable : session.environment) {
-        if (variable.size() >= 131072) return false;
-        total += variable.size() + 1 + sizeof(char*);
-    }
-    return session.aliasDefinitions.size() < 131072 && total < (2u << 20) - 65536;
+StartLimits startLimits() {
+    StartLimits limits;
+    limits.total = 2u << 20;
+    limits.eachVariable = 131072;
+    limits.eachEntryCost = sizeof(char*);
+    return limits;
 }
 
 void changeFolder(const std::string& folder, const std::string& previousFolder) {

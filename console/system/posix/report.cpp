@@ -1,5 +1,5 @@
 // The interpreter's report read back from its file once the interpreter has
-// ended, and the folder a line ended in taken on as zerak's own, with the
+// ended, what a start can take, and the folder a line ended in taken on as zerak's own, with the
 // previous one for cd -. What the report means is read above (handback.cpp).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/session/command_environment.h"
 #include "console/system/posix/command.h"
 #include "console/system/system.h"
-
-extern char** environ;
 
 std::string readReport(int reportDescriptor) {
     // An environment of some megabytes, and more: beyond it nothing is whole.
@@ -32,25 +29,18 @@ std::string readReport(int reportDescriptor) {
 
 // The kernel takes at most _SC_ARG_MAX bytes of arguments, environment and
 // their pointers for a start, and no more than 32 pages in one of them (on
-// Linux; elsewhere the total is the only limit). Room is kept for what zerak
-// adds to every run and for the line.
-bool interpreterSessionFits(const InterpreterSession& session) {
+// Linux; elsewhere the total is the only limit).
+StartLimits startLimits() {
+    StartLimits limits;
 #ifdef __linux__
-    const size_t oneLimit = 32 * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    limits.eachVariable = 32 * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 #else
-    const size_t oneLimit = SIZE_MAX;
+    limits.eachVariable = SIZE_MAX;
 #endif
     long argumentLimit = sysconf(_SC_ARG_MAX);
-    size_t limit = argumentLimit > 0 ? static_cast<size_t>(argumentLimit) : 131072;
-    size_t total = session.aliasDefinitions.size() + 65536;
-    if (session.aliasDefinitions.size() + 16 >= oneLimit) return false;
-    for (char** entry = environ; *entry; ++entry)
-        if (isOneRunVariable(*entry)) total += strlen(*entry) + 1 + sizeof(char*);
-    for (const std::string& variable : session.environment) {
-        if (variable.size() + 1 > oneLimit) return false;
-        total += variable.size() + 1 + sizeof(char*);
-    }
-    return total <= limit;
+    limits.total = argumentLimit > 0 ? static_cast<size_t>(argumentLimit) : 131072;
+    limits.eachEntryCost = sizeof(char*);
+    return limits;
 }
 
 void changeFolder(const std::string& folder, const std::string& previousFolder) {
