@@ -10,6 +10,12 @@ from harness import (ZerakTestCase, eventually, main, make_temporary_folder, pro
                      remove_temporary_folder)
 
 
+def own_mask(pid):
+    """A process's own file mode mask, as Linux tells it."""
+    with open("/proc/%d/status" % pid) as f:
+        return [line.split()[1] for line in f if line.startswith("Umask:")][0]
+
+
 def rows_of(screen):
     return [screen.text(r).rstrip() for r in range(1, screen.height + 1)]
 
@@ -144,11 +150,17 @@ class CarryOverTest(ZerakTestCase):
     def test_umask_carries_over(self):
         s = self.session()
         s.wait_for_prompt()
+        starting_mask = own_mask(s.program_pid())
         self.run_line(s, "umask 077")
         self.run_line(s, "touch f")
         s.wait_for_file("f")
         self.assertEqual(stat.S_IMODE(os.stat(os.path.join(s.cwd, "f")).st_mode), 0o600)
         self.assertEqual(self.output(s, "umask > out"), b"0077\n")
+        # The lines' mask is theirs: zerak's own stays as it started, so
+        # that what zerak itself writes (the history file) keeps its mode.
+        self.run_line(s, "umask 777")
+        self.run_line(s, "true")
+        self.assertEqual(own_mask(s.program_pid()), starting_mask)
 
     def test_aliases_carry_over(self):
         s = self.session()

@@ -176,11 +176,15 @@ int spawnOnTerminal(const CommandTerminal& terminal, const char* path, char* con
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    // The mask goes to the child as zerak's own: the spawn has no setting of
-    // its own for it. zerak creates nothing that it would hurt.
-    if (fileMask >= 0) umask(static_cast<mode_t>(fileMask));
+    // The mask goes to the child as zerak's own for the moment of the spawn,
+    // which has no setting of its own for it; then zerak's own comes back, so
+    // that what zerak itself writes later (the history file's copy) keeps its
+    // mode whatever mask a line set.
+    mode_t ownMask = 0;
+    if (fileMask >= 0) ownMask = umask(static_cast<mode_t>(fileMask));
     child = 0;
     int startError = posix_spawn(&child, path, &actions, &attributes, argv, envp);
+    if (fileMask >= 0) umask(ownMask);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return startError;
