@@ -17,7 +17,6 @@
 
 #include "console/console.h"
 #include "console/errors.h"
-#include "console/session/command_environment.h"
 #include "console/system/posix/command.h"
 #include "console/system/posix/linux_processes.h"
 #include "console/system/posix/posix.h"
