@@ -343,7 +343,7 @@ bool KeyDecoder::timed() const {
 }
 
 void KeyDecoder::expire(long long nowMs) {
-    if (pasteEndPending && nowMs - pasteEndMs >= sequenceTimeoutMs) settlePasteEnd();
+    if (pasteEndPending && nowMs - pasteEndQuietSinceMs() >= sequenceTimeoutMs) settlePasteEnd();
     if (!timed() || nowMs - lastByteMs < sequenceTimeoutMs) return;
     if (stage == Stage::Escape) {
         pushCharacter(27);
@@ -362,7 +362,8 @@ int KeyDecoder::millisecondsUntilExpiry(long long nowMs) const {
     long long left = -1;
     if (timed()) left = std::clamp<long long>(lastByteMs + sequenceTimeoutMs - nowMs, 0, sequenceTimeoutMs);
     if (pasteEndPending) {
-        long long end = std::clamp<long long>(pasteEndMs + sequenceTimeoutMs - nowMs, 0, sequenceTimeoutMs);
+        long long end =
+            std::clamp<long long>(pasteEndQuietSinceMs() + sequenceTimeoutMs - nowMs, 0, sequenceTimeoutMs);
         if (left < 0 || end < left) left = end;
     }
     return static_cast<int>(left);

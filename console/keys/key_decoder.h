@@ -153,6 +153,7 @@ private:
     bool takePasteMarker();  // the sequence is a paste marker, taken
     void markPaste(bool start);
     bool decidePasteEnd(bool timedOut);  // false: not yet known
+    long long pasteEndQuietSinceMs() const;
     void settlePasteEnd();
     void pushStrayPasteEnd();
     bool keepPastedKey(std::string& text, KeyStroke& stroke);  // false: dropped
@@ -189,7 +190,8 @@ private:
     // A paste's end marker has come, and whether it ends the paste shows in
     // what comes right after it (a terminal sends a paste in one write): a
     // second end marker before a start marker makes it text of the paste.
-    // Meanwhile the bytes after it are held, for a sequence's timeout at most.
+    // Meanwhile the bytes after it are held until a sequence's timeout passes
+    // with nothing more (a paste may come in pieces over a slow link).
     bool pasteEndPending = false;
     long long pasteEndMs = 0;
     std::string heldAfterPasteEnd;

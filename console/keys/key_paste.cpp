@@ -5,6 +5,8 @@
 // dropped.
 #include "console/keys/key_decoder.h"
 
+#include <algorithm>
+
 #include "console/keys/pc_keys.h"
 
 namespace {
@@ -64,6 +66,15 @@ bool KeyDecoder::decidePasteEnd(bool timedOut) {
     if (stray) pushStrayPasteEnd();
     else markPaste(false);
     return true;
+}
+
+// Whether the paste ended is known once a sequence's timeout has passed with
+// nothing more after its end marker: while bytes keep coming at a paste's
+// pace (a paste that holds a marker, arriving in pieces over a slow link),
+// the wait goes on, so that the rest of such a paste is never typing. Keys a
+// person types come further apart, and the held bytes' limit bounds it.
+long long KeyDecoder::pasteEndQuietSinceMs() const {
+    return heldAfterPasteEnd.empty() ? pasteEndMs : std::max(pasteEndMs, heldLastMs);
 }
 
 // The bytes held are decoded as of when the last of them came, so that an
