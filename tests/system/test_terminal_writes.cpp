@@ -34,13 +34,9 @@ std::string readUntil(int master, const std::string& wanted, std::string& seen) 
     return seen;
 }
 
-// The terminal taken over in a child on a fresh pseudo-terminal; the child
-// sends `sent`, then blocks in the one wait until a signal ends it.
-Child startTerminalChild(const std::string& sent) {
-    Child child;
-    struct winsize size = {25, 80, 0, 0};
-    child.pid = forkpty(&child.master, nullptr, nullptr, &size);
-    if (child.pid != 0) return child;
+// In the child: the terminal taken over with `opening`, and "<way out>" as
+// the bytes that give it back.
+void takeTerminalWithWayOut(const char* opening) {
     TerminalFacts facts;
     if (!describeTerminal(TerminalKind::Host, facts)) _exit(3);
     TerminalRestore restore;
@@ -48,7 +44,17 @@ Child startTerminalChild(const std::string& sent) {
     std::memcpy(restore.belowScreen, way, sizeof way - 1);
     restore.belowScreenLength = sizeof way - 1;
     prepareTerminalRestore(restore);
-    if (!takeTerminalOver(TerminalKind::Host, "<opening>")) _exit(4);
+    if (!takeTerminalOver(TerminalKind::Host, opening)) _exit(4);
+}
+
+// The terminal taken over in a child on a fresh pseudo-terminal; the child
+// sends `sent`, then blocks in the one wait until a signal ends it.
+Child startTerminalChild(const std::string& sent) {
+    Child child;
+    struct winsize size = {25, 80, 0, 0};
+    child.pid = forkpty(&child.master, nullptr, nullptr, &size);
+    if (child.pid != 0) return child;
+    takeTerminalWithWayOut("<opening>");
     sendToTerminal(sent);
     sendToTerminal("<second>");
     for (;;) waitForEvents(-1, -1, 0, false);
@@ -82,14 +88,7 @@ TEST(TerminalWritesTest, AnEndingSignalWritesWhatWasGatheredFirst) {
     child.pid = forkpty(&child.master, nullptr, nullptr, &size);
     ASSERT_GE(child.pid, 0);
     if (child.pid == 0) {
-        TerminalFacts facts;
-        if (!describeTerminal(TerminalKind::Host, facts)) _exit(3);
-        TerminalRestore restore;
-        const char way[] = "<way out>";
-        std::memcpy(restore.belowScreen, way, sizeof way - 1);
-        restore.belowScreenLength = sizeof way - 1;
-        prepareTerminalRestore(restore);
-        if (!takeTerminalOver(TerminalKind::Host, "")) _exit(4);
+        takeTerminalWithWayOut("");
         sendToTerminal("<gathered>");
         raise(SIGTERM);
         _exit(5);
