@@ -413,7 +413,11 @@ class FaultTest(ZerakTestCase):
         s.write_file("stop", "")
         wait_for_no_command(zerak, timeout=60)
         s.wait_until_idle(zerak)
-        screen = s.screen()
+        # Blocked in its wait is not yet done: after a change of height zerak
+        # waits for the terminal to say where its cursor went, and a terminal
+        # behind on a flood answers late. The screen comes right once it has.
+        screen = s.wait_for(lambda sc: sc.text(23) == "y".ljust(80) and sc.text(25).startswith(PROMPT),
+                            what="the flood's last line above the prompt bar")
         self.assertEqual(screen.text(23), "y".ljust(80), screen.dump())
         self.assertPromptBar(screen)
         self.assertTerminalAgrees(s, zerak)
