@@ -18,6 +18,7 @@ void setRegion(const ScrollEvent& event) {
         out += 'r';
         renderer.regionTop = event.top;
         renderer.regionBottom = event.bottom;
+        renderer.cursorRow = renderer.cursorColumn = unknown;  // the terminal moved it home
     }
 }
 
@@ -39,10 +40,38 @@ void expandKeptRow(const KeptRow& row, Cell* cells) {
         cells[column] = column < row.length ? row.cells[column] : row.fill;
 }
 
+// A model row that comes in at the bottom in a scroll and stays, written
+// there as it comes in. A row that ends in the console's own light grey
+// blanks comes in blank in them (the line feed made in those colours, on a
+// terminal that erases in colour), so that only its text is written; any
+// other is written whole.
+void writeRowComingIn(int bottom, const Cell* cells) {
+    const Cell greyBlank = {32, 0x07};
+    bool comesInBlank = renderer.erasesInColour && cells[screenColumns - 1] == greyBlank;
+    if (comesInBlank && renderer.attribute != greyBlank.attribute) {
+        appendAttribute(renderer.out, greyBlank.attribute);
+        renderer.attribute = greyBlank.attribute;
+    }
+    Cell* shown = renderer.shown[bottom - 1];
+    for (int column = 0; column < screenColumns; ++column)
+        shown[column] = comesInBlank ? greyBlank : Cell{unknownShown, 0};
+    renderer.out += renderer.cursorColumn == 1 ? "\n" : "\r\n";
+    renderer.cursorRow = bottom;
+    renderer.cursorColumn = 1;
+    renderCells(bottom, cells);
+}
+
 // A scroll up from the top row by count rows, whose rows that left are kept
 // from firstKept on: each leaves the terminal's top row showing what it held,
 // the ones that came in and left within the frame written on the bottom row
 // in between, so that the terminal's scrollback holds them all in order.
+// The frame's last scroll writes the rows that come in and stay on the
+// bottom row too, as they come, rather than leaving them to be written where
+// they end: a terminal that grew shorter before it read the frame (tmux
+// changes its height before it tells zerak) then still shows the lines as
+// they came, its last rows, and its scrollback holds all before them in
+// order. Written where they end, rows past its new bottom would be written
+// over one another there.
 void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
     std::string& out = renderer.out;
     int height = event.bottom - event.top + 1;
@@ -52,11 +81,35 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
         expandKeptRow(keptRow(firstKept + row - 1), expanded);
         renderCells(row, expanded);
     }
+    bool lastScroll = &event == &screen.scrollLog[screen.scrollLogLength - 1];
+    if (distance < height) {
+        // The rows that stay are brought up to date where they stand before
+        // they move, the bottom row (the line being written, in a flood the
+        // only one that changed) last.
+        for (int row = event.top + distance; lastScroll && row <= event.bottom; ++row)
+            renderCells(row, rowCells(row - distance));
+        for (int row = event.top; row <= event.bottom - distance; ++row)
+            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 + distance],
+                        sizeof(Cell) * screenColumns);
+    }
+    forgetRows(distance < height ? event.bottom - distance + 1 : event.top, event.bottom);
     setRegion(event);
     appendCursorMove(out, event.bottom, 1);
+    renderer.cursorRow = event.bottom;
+    renderer.cursorColumn = 1;
     bool atLineStart = true;
     for (int step = 1; step <= distance; ++step) {
         int entering = step + height;  // the kept row that comes in now, if it leaves again
+        if (entering > distance && lastScroll) {
+            int endsOn = event.bottom - distance + step;  // the model row it becomes
+            if (!atLineStart) renderer.cursorColumn = unknown;
+            writeRowComingIn(event.bottom, rowCells(endsOn));
+            if (endsOn != event.bottom)
+                std::memcpy(renderer.shown[endsOn - 1], renderer.shown[event.bottom - 1],
+                            sizeof(Cell) * screenColumns);
+            atLineStart = renderer.cursorRow == event.bottom && renderer.cursorColumn == 1;
+            continue;
+        }
         if (entering > distance) {
             out += atLineStart ? "\n" : "\r\n";
             atLineStart = true;
@@ -78,14 +131,6 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
             }
             appendGlyph(out, cell.code == unknownCode ? ' ' : cell.code);
         }
-    }
-    if (distance < height) {
-        for (int row = event.top; row <= event.bottom - distance; ++row)
-            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 + distance],
-                        sizeof(Cell) * screenColumns);
-        forgetRows(event.bottom - distance + 1, event.bottom);
-    } else {
-        forgetRows(event.top, event.bottom);
     }
     renderer.cursorRow = renderer.cursorColumn = unknown;
 }
