@@ -56,6 +56,7 @@ void takeFacts(const TerminalFacts& facts) {
 // terminal that cannot hold the console ends the program with the reason.
 void openTerminal(TerminalKind kind) {
     renderer.guest = kind == TerminalKind::Guest;
+    renderer.topRowsInScrollback = 0;
     forgetShownScreen();
     TerminalFacts facts;
     if (!describeTerminal(kind, facts)) std::exit(1);

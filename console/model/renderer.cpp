@@ -15,8 +15,10 @@ bool terminalIsFull() {
 }
 
 void forgetRows(int top, int bottom) {
-    for (int row = top; row <= bottom; ++row)
+    for (int row = top; row <= bottom; ++row) {
         for (int column = 0; column < screenColumns; ++column) renderer.shown[row - 1][column] = {unknownShown, 0};
+        renderer.writtenColumns[row - 1] = unknown;
+    }
 }
 
 namespace {
@@ -99,6 +101,7 @@ void renderTooSmallNotice() {
     }
     out += tooSmallNoticeFor(renderer.rows, renderer.columns);
     forgetShownScreen();
+    renderer.topRowsInScrollback = 0;  // written over
     renderer.noticeShown = true;
 }
 

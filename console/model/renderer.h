@@ -43,6 +43,14 @@ struct Renderer {
     // that a row of short text rewraps as one line and no copy of it goes to
     // the terminal's scrollback when it narrows.
     bool rewrapsWrittenCells = false;
+    // How far each of the terminal's rows was written since it was last
+    // blanked whole (unknownState: not known), as such a terminal measures it.
+    int writtenColumns[maximumScreenRows];
+    // The terminal's top rows that it already holds in its scrollback: such
+    // a terminal put them there as it narrowed, since rows it rewrapped into
+    // more lines pushed them off its top, while the console still shows
+    // them. They leave its screen by a delete, not into its scrollback again.
+    int topRowsInScrollback = 0;
     std::string hideCursor = "\033[?25l";
     std::string showCursor = "\033[?25h";
     bool reverseVideo = false;  // the cells were last drawn with their colours swapped
@@ -77,6 +85,12 @@ void sendScrolledOffRowsToScrollback(int alreadyThere = 0, int modelRowsLeaving 
 // terminal: lines of its scrollback it shows again on a taller screen, which
 // the repaint would draw over.
 void pushTopRowsToScrollback(int count);
+// A terminal that rewraps the cells written and has narrowed to columns
+// splits each row written further than that into more lines, and pushes as
+// many lines off its top into its scrollback: how many of its top rows went
+// there whole, and how many at least in part. Returns how many lines it
+// pushed; -1 when how far some row was written is not known.
+int rowsPushedByRewrap(int columns, int& whole, int& begun);
 void eraseOutsideConsole();
 // Forgets what the terminal shows, so that the next frame repaints all.
 void forgetShownScreen();

@@ -22,6 +22,57 @@ void setRegion(const ScrollEvent& event) {
     }
 }
 
+// What the terminal shows on rows top to bottom moved by distance rows, up
+// when it is positive, as its scroll moved them; the rows that came in are
+// forgotten.
+void moveShownRows(int top, int bottom, int distance) {
+    if (distance > 0) {
+        for (int row = top; row <= bottom - distance; ++row) {
+            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 + distance], sizeof(Cell) * screenColumns);
+            renderer.writtenColumns[row - 1] = renderer.writtenColumns[row - 1 + distance];
+        }
+        forgetRows(bottom - distance + 1, bottom);
+    } else {
+        distance = -distance;
+        for (int row = bottom; row >= top + distance; --row) {
+            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 - distance], sizeof(Cell) * screenColumns);
+            renderer.writtenColumns[row - 1] = renderer.writtenColumns[row - 1 - distance];
+        }
+        forgetRows(top, top + distance - 1);
+    }
+}
+
+// A scroll that moves the terminal's top rows which it already holds in its
+// scrollback keeps them counted as long as they stay on top.
+void keepRowsInScrollbackCounted(const ScrollEvent& event) {
+    int& inScrollback = renderer.topRowsInScrollback;
+    if (event.top > inScrollback) return;
+    // Moved down, or scrolled within a region below the top: only the rows
+    // above it stay where they were.
+    if (event.count < 0 || event.top > 1) inScrollback = event.top - 1;
+}
+
+// The first of a scroll's rows that leave the terminal's top which it
+// already holds in its scrollback leave by a delete of lines, which puts
+// nothing there; returns how many.
+int deleteRowsInScrollback(const ScrollEvent& event, int distance) {
+    int height = event.bottom - event.top + 1;
+    int count = renderer.topRowsInScrollback;
+    if (count > distance) count = distance;
+    if (count > height) count = height;
+    if (count <= 0) return 0;
+    std::string& out = renderer.out;
+    setRegion(event);
+    appendCursorMove(out, event.top, 1);
+    out += "\033[";
+    appendNumber(out, count);
+    out += 'M';
+    moveShownRows(event.top, event.bottom, count);
+    renderer.topRowsInScrollback -= count;
+    renderer.cursorRow = renderer.cursorColumn = unknown;
+    return count;
+}
+
 // A row scrolled off the top, its kept cells and its fill after them.
 struct KeptRow {
     const Cell* cells;
@@ -56,6 +107,7 @@ void writeRowComingIn(int bottom, const Cell* cells) {
     for (int column = 0; column < screenColumns; ++column)
         shown[column] = comesInBlank ? greyBlank : Cell{unknownShown, 0};
     renderer.out += renderer.cursorColumn == 1 ? "\n" : "\r\n";
+    renderer.writtenColumns[bottom - 1] = 0;  // the line that came in holds nothing written
     renderer.cursorRow = bottom;
     renderer.cursorColumn = 1;
     renderCells(bottom, cells);
@@ -72,7 +124,7 @@ void writeRowComingIn(int bottom, const Cell* cells) {
 // they came, its last rows, and its scrollback holds all before them in
 // order. Written where they end, rows past its new bottom would be written
 // over one another there.
-void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
+void replayScrollWithScrollback(const ScrollEvent& event, int firstKept, bool lastScroll) {
     std::string& out = renderer.out;
     int height = event.bottom - event.top + 1;
     int distance = event.count;
@@ -81,18 +133,15 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
         expandKeptRow(keptRow(firstKept + row - 1), expanded);
         renderCells(row, expanded);
     }
-    bool lastScroll = &event == &screen.scrollLog[screen.scrollLogLength - 1];
     if (distance < height) {
         // The rows that stay are brought up to date where they stand before
         // they move, the bottom row (the line being written, in a flood the
         // only one that changed) last.
         for (int row = event.top + distance; lastScroll && row <= event.bottom; ++row)
             renderCells(row, rowCells(row - distance));
-        for (int row = event.top; row <= event.bottom - distance; ++row)
-            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 + distance],
-                        sizeof(Cell) * screenColumns);
     }
-    forgetRows(distance < height ? event.bottom - distance + 1 : event.top, event.bottom);
+    if (distance < height) moveShownRows(event.top, event.bottom, distance);
+    else forgetRows(event.top, event.bottom);
     setRegion(event);
     appendCursorMove(out, event.bottom, 1);
     renderer.cursorRow = event.bottom;
@@ -104,9 +153,11 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
             int endsOn = event.bottom - distance + step;  // the model row it becomes
             if (!atLineStart) renderer.cursorColumn = unknown;
             writeRowComingIn(event.bottom, rowCells(endsOn));
-            if (endsOn != event.bottom)
+            if (endsOn != event.bottom) {
                 std::memcpy(renderer.shown[endsOn - 1], renderer.shown[event.bottom - 1],
                             sizeof(Cell) * screenColumns);
+                renderer.writtenColumns[endsOn - 1] = renderer.writtenColumns[event.bottom - 1];
+            }
             atLineStart = renderer.cursorRow == event.bottom && renderer.cursorColumn == 1;
             continue;
         }
@@ -137,20 +188,18 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept) {
 
 }  // namespace
 
-// Replays one scroll; returns how many kept rows it used.
-int replayScroll(const ScrollEvent& event, int firstKept) {
+namespace {
+
+// The scroll, past the rows that left by a delete; the frame's last scroll
+// writes the rows that come in and stay as they come.
+int replayScrollLeft(const ScrollEvent& event, int firstKept, bool lastScroll) {
     int height = event.bottom - event.top + 1;
     int distance = event.count > 0 ? event.count : -event.count;
     bool kept = event.top == 1 && event.count > 0;
-    // Terminals ignore a scroll region of one line: its row is written again.
-    if (height < 2) {
-        forgetRows(event.top, event.bottom);
-        return kept ? distance : 0;
-    }
     bool keptAll = kept && !screen.scrolledOff.overflowed && !renderer.guest &&
                    static_cast<int>(screen.scrolledOff.ends.size()) >= firstKept + distance;
     if (terminalIsFull() && keptAll) {
-        replayScrollWithScrollback(event, firstKept);
+        replayScrollWithScrollback(event, firstKept, lastScroll);
         return distance;
     }
     if (!terminalIsFull() || distance >= height) {
@@ -162,20 +211,34 @@ int replayScroll(const ScrollEvent& event, int firstKept) {
     if (event.count > 0) {
         appendCursorMove(out, event.bottom, 1);
         for (int i = 0; i < distance; ++i) out += '\n';
-        for (int row = event.top; row <= event.bottom - distance; ++row)
-            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 + distance],
-                        sizeof(Cell) * screenColumns);
-        forgetRows(event.bottom - distance + 1, event.bottom);
     } else {
         appendCursorMove(out, event.top, 1);
         for (int i = 0; i < distance; ++i) out += "\033M";
-        for (int row = event.bottom; row >= event.top + distance; --row)
-            std::memcpy(renderer.shown[row - 1], renderer.shown[row - 1 - distance],
-                        sizeof(Cell) * screenColumns);
-        forgetRows(event.top, event.top + distance - 1);
     }
+    moveShownRows(event.top, event.bottom, event.count);
     renderer.cursorRow = renderer.cursorColumn = unknown;
     return kept ? distance : 0;
+}
+
+}  // namespace
+
+// Replays one scroll; returns how many kept rows it used.
+int replayScroll(const ScrollEvent& event, int firstKept) {
+    int height = event.bottom - event.top + 1;
+    int distance = event.count > 0 ? event.count : -event.count;
+    bool kept = event.top == 1 && event.count > 0;
+    // Terminals ignore a scroll region of one line: its row is written again.
+    if (height < 2) {
+        forgetRows(event.top, event.bottom);
+        return kept ? distance : 0;
+    }
+    bool lastScroll = &event == &screen.scrollLog[screen.scrollLogLength - 1];
+    keepRowsInScrollbackCounted(event);
+    int deleted = kept && terminalIsFull() ? deleteRowsInScrollback(event, distance) : 0;
+    if (deleted == distance) return distance;
+    ScrollEvent rest = event;
+    if (deleted > 0) rest.count -= deleted;
+    return deleted + replayScrollLeft(rest, firstKept + deleted, lastScroll);
 }
 
 namespace {
@@ -186,6 +249,16 @@ void passRowThroughTopRow(const Cell* cells, int length, Cell fill) {
     std::string& out = renderer.out;
     appendCursorMove(out, 1, 1);
     if (length > renderer.columns) length = renderer.columns;
+    if (renderer.rewrapsWrittenCells) {
+        // Blanked whole first, so that its line is as long as its text and
+        // no line above it that the terminal had rewrapped runs on into it.
+        if (renderer.attribute != fill.attribute) {
+            appendAttribute(out, fill.attribute);
+            renderer.attribute = fill.attribute;
+        }
+        out += "\033[2K";
+        while (length > 0 && cells[length - 1] == Cell{32, fill.attribute}) --length;
+    }
     for (int column = 0; column < length; ++column) {
         const Cell& cell = cells[column];
         if (renderer.attribute != cell.attribute) {
@@ -198,7 +271,7 @@ void passRowThroughTopRow(const Cell* cells, int length, Cell fill) {
         appendAttribute(out, fill.attribute);
         renderer.attribute = fill.attribute;
     }
-    if (length < renderer.columns) out += "\033[K";
+    if (length < renderer.columns && !renderer.rewrapsWrittenCells) out += "\033[K";
     appendCursorMove(out, renderer.rows, 1);
     out += '\n';
 }
@@ -237,4 +310,26 @@ void pushTopRowsToScrollback(int count) {
     out.append(static_cast<std::size_t>(count), '\n');
     renderer.regionTop = renderer.regionBottom = unknown;
     renderer.cursorRow = renderer.cursorColumn = unknown;
+}
+
+int rowsPushedByRewrap(int columns, int& whole, int& begun) {
+    whole = begun = 0;
+    if (columns < 1) return -1;
+    int piecesOf[maximumScreenRows];
+    int extra = 0;
+    for (int row = 1; row <= screenRows; ++row) {
+        int written = renderer.writtenColumns[row - 1];
+        if (written == unknown) return -1;
+        piecesOf[row - 1] = written > columns ? 1 + (written - 1) / columns : 1;
+        extra += piecesOf[row - 1] - 1;
+    }
+    // The terminal keeps its last rows on its screen: the first extra lines
+    // of the rewrapped rows are pushed off.
+    int first = 0;
+    for (int row = 1; row <= screenRows && first < extra; ++row) {
+        ++begun;
+        first += piecesOf[row - 1];
+        if (first <= extra) ++whole;
+    }
+    return extra;
 }

@@ -107,6 +107,57 @@ ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBe
     return result;
 }
 
+// A terminal that rewraps the cells written (tmux) and has narrowed pushed
+// the lines its longer rows now take off its top into its scrollback.
+struct PushedByNarrowing {
+    int alreadyThere = 0;  // of the rows that left the console's top since the last frame
+    int consoleRows = 0;   // of the console's own rows, from its top
+};
+
+// Of the rows that left the console's top since the last frame, those it
+// pushed whole are not passed there again; the console's own rows it pushed
+// leave its screen by a delete once they scroll off.
+PushedByNarrowing takeRowsPushedByNarrowing(int oldRows, int oldColumns) {
+    PushedByNarrowing pushed;
+    if (!renderer.rewrapsWrittenCells || renderer.guest || renderer.noticeShown) return pushed;
+    if (renderer.columns >= oldColumns || renderer.rows != oldRows) return pushed;
+    if (oldRows != screenRows || oldColumns != screenColumns) return pushed;
+    int whole = 0, begun = 0;
+    if (rowsPushedByRewrap(renderer.columns, whole, begun) <= 0) return pushed;
+    int leftTop = static_cast<int>(screen.scrolledOff.ends.size());
+    if (screen.scrolledOff.overflowed) leftTop = 0;
+    pushed.alreadyThere = whole < leftTop ? whole : leftTop;
+    pushed.consoleRows = begun > leftTop ? begun - leftTop : 0;
+    if (pushed.consoleRows > renderer.topRowsInScrollback) renderer.topRowsInScrollback = pushed.consoleRows;
+    // Each part of a rewrapped row but its last runs on into the next line
+    // for the terminal, which would join them again as it widens, and pull
+    // lines back out of its scrollback in their place. Every row is erased
+    // whole, which ends that, before the repaint; so is the top row, where
+    // the rest of a row whose first part went to the scrollback may stand.
+    renderer.out += "\033[0m\033[r";
+    for (int row = 1; row <= renderer.rows; ++row) {
+        appendCursorMove(renderer.out, row, 1);
+        renderer.out += "\033[2K";
+    }
+    renderer.attribute = renderer.cursorRow = renderer.cursorColumn = unknownState;
+    renderer.regionTop = renderer.regionBottom = unknownState;
+    return pushed;
+}
+
+// At the prompt, the console's rows the terminal pushed off its top as it
+// narrowed leave the console's text above the status line too, as they left
+// the terminal's screen (the rows below move up): a further narrowing then
+// pushes other rows, not those a second time. A running command's screen is
+// its own, and keeps them until they scroll off.
+void letPushedRowsLeave(int count) {
+    if (commandRunning || count <= 0) return;
+    int textRows = screenRows - 2;
+    if (count > textRows) count = textRows;
+    if (count > renderer.topRowsInScrollback) count = renderer.topRowsInScrollback;
+    renderer.topRowsInScrollback = count;  // so that their scroll is a delete
+    scrollRows(1, textRows, count, screen.attribute);
+}
+
 // Takes the terminal's size, and the console's from it (the cells, a running
 // command's emulation and pseudo-terminal); false when it had not changed.
 bool takeTerminalSize() {
@@ -120,6 +171,11 @@ bool takeTerminalSize() {
     int consoleRows = 0, consoleColumns = 0;
     consoleSizeFor(rows, columns, consoleRows, consoleColumns);
     ScrollbackAfterResize moved = measureRowsMoved(oldRows, oldColumns, cursorBefore, consoleRows, consoleColumns);
+    // A shorter terminal puts its top rows into its scrollback, those it
+    // held there already too.
+    if (rows < oldRows) renderer.topRowsInScrollback = 0;
+    PushedByNarrowing pushed = takeRowsPushedByNarrowing(oldRows, oldColumns);
+    if (moved.alreadyThere == 0) moved.alreadyThere = pushed.alreadyThere;
     pushTopRowsToScrollback(moved.shownAgain);
     // A flood's rows that left the top since the last frame still reach the
     // scrollback, before the cells take the new size.
@@ -130,6 +186,7 @@ bool takeTerminalSize() {
         resizeEmulation(oldConsoleRows, oldConsoleColumns);
         resizeCommandTerminal(screenRows, screenColumns);
     }
+    letPushedRowsLeave(pushed.consoleRows);
     refreshTerminalRestore();  // a way out before the next frame finds the new size
     return true;
 }
@@ -183,6 +240,7 @@ void followTerminal() {
             return;
         }
         sizeHeld = false;
+        renderer.topRowsInScrollback = 0;  // the other shell may have moved the rows
         takeTerminalSize();
         repaintWholeScreen();
         return;

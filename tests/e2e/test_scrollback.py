@@ -1,8 +1,7 @@
 """The terminal's scrollback and small sizes, end to end in tmux: every line
 a command wrote reaches tmux's history once and in order whatever changes of
-height happen, at the prompt or while a command writes, a narrower pane puts
-no copies of zerak's rows of short text into it, and below 40x10 the one
-notice fits the width."""
+height or width happen, at the prompt or while a command writes, and below
+40x10 the one notice fits the width."""
 
 import re
 import time
@@ -42,43 +41,42 @@ class ScrollbackTest(ZerakTestCase):
         s.wait_for_prompt()
         self.assertEqual(self.numbered(s), list(range(1, 101)))
 
-    def test_a_narrower_pane_loses_no_line_and_repeats_at_most_its_top_rows(self):
+    def test_a_narrower_pane_neither_repeats_nor_loses_lines(self):
         # tmux rewraps a narrower pane's rows as far as each was written and
-        # puts the lines that no longer fit into its history. zerak's rows of
-        # short text rewrap as one line each, not as their text and the
-        # blanks after it: else at widths that do not halve a row the rows
-        # shown are repeated there, and lines are lost when output comes at
-        # the narrower width. Only the status line, coloured to the last
-        # column, still rewraps as more than one line, which puts the top
-        # row or two into the history once more at each narrowing.
+        # pushes the lines that no longer fit off its top into its history.
+        # zerak's rows coloured to their end (the status line, the prompt
+        # bar) rewrap as their text alone, and its rows longer than the new
+        # width, which tmux pushed there while zerak still shows them, leave
+        # its screen without going there a second time. Long rows come back
+        # whole in the history, as tmux joins the parts it rewrapped.
+        short, long = "seq %d %d", "sh long.sh %d %d"
         cases = (
-            ("halved and back", ("40x25", "80x25", "seq")),
-            ("output while narrow", ("40x25", "seq", "80x25")),
-            ("a width that does not halve the rows", ("60x25", "80x25", "seq")),
-            ("twice narrower, then back", ("50x25", "45x25", "80x25", "seq")),
+            ("halved and back", short, ("40x25", "80x25", "seq")),
+            ("output while narrow", short, ("40x25", "seq", "80x25")),
+            ("a width that does not halve the rows", short, ("60x25", "80x25", "seq")),
+            ("twice narrower, then back", short, ("50x25", "45x25", "80x25", "seq")),
+            ("long rows halved and back", long, ("40x25", "80x25", "seq")),
+            ("long rows, output while narrow", long, ("40x25", "seq", "80x25")),
+            ("long rows at a width that does not halve them", long, ("70x25", "80x25", "seq")),
+            ("long rows twice narrower", long, ("50x25", "42x25", "80x25", "seq")),
+            ("long rows, a window edge dragged", long,
+             ("79x25", "78x25", "77x25", "75x25", "72x25", "71x25", "76x25", "70x25", "80x25", "seq")),
         )
-        for name, steps in cases:
+        for name, lines, steps in cases:
             with self.subTest(name), self.session(whole_pane=True, env={"TERM": "tmux-256color"}) as s:
+                s.write_file("long.sh", "seq -f '%%g %s' \"$1\" \"$2\"\n" % ("-" * 60))
                 s.wait_for_prompt()
-                s.line("seq 1 60")
+                s.line(lines % (1, 60))
                 s.wait_for_prompt()
-                narrowings, width = 0, 80
                 for step in steps:
                     if step == "seq":
-                        s.line("seq 61 100")
+                        s.line(lines % (61, 100))
                     else:
-                        new_width, height = (int(n) for n in step.split("x"))
-                        narrowings += new_width < width
-                        width = new_width
-                        s.resize(new_width, height)
+                        s.resize(*(int(n) for n in step.split("x")))
                     s.wait_for_prompt()
-                numbers = self.numbered(s)
-                self.assertEqual(sorted(set(numbers)), list(range(1, 101)), numbers)
-                # Each line's first copy in order; the copies again at most
-                # two a narrowing, of the rows shown at its top.
-                firsts = [n for i, n in enumerate(numbers) if n not in numbers[:i]]
-                self.assertEqual(firsts, list(range(1, 101)), numbers)
-                self.assertLessEqual(len(numbers) - 100, 2 * narrowings, numbers)
+                joined = s._tmux("capture-pane", "-t", "main", "-p", "-J", "-S", "-").split("\n")
+                numbers = [int(m.group(1)) for m in (re.fullmatch(r"(\d+)(?: -+)?", t.strip()) for t in joined) if m]
+                self.assertEqual(numbers, list(range(1, 101)), numbers)
 
     def test_a_change_of_height_neither_repeats_nor_loses_lines(self):
         # A taller pane shows lines of the terminal's history again above

@@ -255,8 +255,10 @@ class TerminalTest(ZerakTestCase):
         ]
         for term, extra, forms in cases:
             with self.subTest(term=term, environment=extra):
+                # Inside tmux the prompt bar's blanks are erased, not written.
+                prompt = PROMPT.rstrip().encode() if "TMUX" in extra else PROMPT_BYTES
                 with Pty(env=dict(extra, TERM=term)) as t:
-                    start = t.wait_for(PROMPT_BYTES)
+                    start = t.wait_for(prompt)
                     if forms:
                         overwrite, insert, own = forms
                         after = t.wait_for(overwrite, since=0)
@@ -267,7 +269,7 @@ class TerminalTest(ZerakTestCase):
                         # The next prompt bar, in the overwrite shape again: the
                         # shape comes back as the command ends (and, where the
                         # status line's cd runs as a command, once more after it).
-                        t.wait_for(PROMPT_BYTES, since=after)
+                        t.wait_for(prompt, since=after)
                         t.wait_for(overwrite, since=after)
                         self.assertEqual(SHAPE_SEQUENCE.findall(t.output[after:])[-1], overwrite)
                     leaving = len(t.output)

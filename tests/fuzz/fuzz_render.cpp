@@ -29,8 +29,8 @@ void compareFrame(const char* when) {
 
 // The input: a header of six bytes (the console's rows and columns, its
 // colours, the cursor row, the size of the reads and whether the terminal
-// rewraps the cells written, how many reads make a frame) and then the
-// command's output.
+// rewraps the cells written, how many reads make a frame and how many top
+// rows that terminal holds in its scrollback) and then the command's output.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t headerSize = 6;
     std::uint8_t header[headerSize] = {};
@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     openMemoryConsole(rows, columns);
     renderer.erasesInColour = (header[2] & 64) != 0;
     renderer.rewrapsWrittenCells = renderer.erasesInColour && (header[4] & 128) != 0;
+    // Top rows such a terminal holds in its scrollback after a narrowing,
+    // which leave by a delete.
+    if (renderer.rewrapsWrittenCells) renderer.topRowsInScrollback = header[5] / 4 % 8;
     renderer.colours = header[2] & 128 ? 16 : 256;
     openHostTerminal(rows, columns);
     setColours(header[2] % 16, header[3] % 8);

@@ -1,14 +1,18 @@
 // The renderer's choices for the terminal it draws on: the cursor's shape in
 // each terminal family's form, a monochrome terminal's reverse video and
-// bold, a frame's bells collapsed into one, and trailing blanks erased.
+// bold, a frame's bells collapsed into one, trailing blanks erased, and on a
+// terminal that rewraps the cells written, how far each row was written and
+// the rows it pushed into its scrollback, which leave by a delete.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/console.h"
+#include "console/internal.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
 #include "console/system/memory/memory_console.h"
+#include "tests/support/host_terminal.h"
 
 namespace {
 
@@ -246,6 +250,96 @@ TEST_F(RendererTest, ABlankRowShownBeforeTakesItsTextWithoutAnErase) {
     writeText(spaces(3));
     out = frame();
     EXPECT_EQ(out.find("\x1b[K"), std::string::npos) << out;
+}
+
+// A row coloured to its end (the status line, the prompt bar) rewraps as its
+// text alone on a terminal that rewraps the cells written: its blanks are
+// erased in its colour, never written.
+TEST_F(RendererTest, ARowColouredToItsEndIsErasedInItsColourWhereTheTerminalRewrapsWrittenCells) {
+    renderer.erasesInColour = renderer.rewrapsWrittenCells = true;
+    setColours(0, 7);
+    moveCursor(24, 1);
+    writeText("12-26-2026 05:12:58");
+    writeText(spaces(61));
+    forgetShownScreen();
+    std::string out = frame();
+    EXPECT_NE(out.find("\x1b[24;1H\x1b[0;30;47m\x1b[K12-26-2026 05:12:58"), std::string::npos) << out;
+    EXPECT_EQ(out.find("58 "), std::string::npos) << out;
+    EXPECT_EQ(renderer.writtenColumns[23], 19);
+    EXPECT_EQ(frame(), "");
+}
+
+struct RewrapCase {
+    const char* name;
+    int rows[3][2];  // a row and how far it was written (0 0 ends the list)
+    int columns;     // the terminal's width now
+    int pushed, whole, begun;
+};
+
+const RewrapCase rewrapCases[] = {
+    {"no row longer than the new width", {{1, 40}, {24, 30}}, 40, 0, 0, 0},
+    {"a long status line pushes the top row", {{24, 45}}, 40, 1, 1, 1},
+    {"long top rows: the last one pushed only in part", {{1, 72}, {2, 72}, {3, 72}}, 40, 3, 1, 2},
+    {"a row three times as long", {{5, 80}}, 30, 2, 2, 2},
+    {"a row written to the new width exactly stays one line", {{1, 60}}, 60, 0, 0, 0},
+    {"how far a row was written is not known", {{7, -1}}, 40, -1, 0, 0},
+};
+
+void PrintTo(const RewrapCase& c, std::ostream* out) { *out << c.name; }
+
+class RewrapTest : public RendererTest, public ::testing::WithParamInterface<RewrapCase> {};
+
+// The terminal's rows rewrapped at the new width, as it measures them: the
+// lines pushed off its top, and how many of its top rows went with them.
+TEST_P(RewrapTest, RowsPushedOffTheTopByANarrowing) {
+    const RewrapCase& c = GetParam();
+    for (int row = 0; row < screenRows; ++row) renderer.writtenColumns[row] = 0;
+    for (const auto& row : c.rows)
+        if (row[0] > 0) renderer.writtenColumns[row[0] - 1] = row[1];
+    int whole = -1, begun = -1;
+    EXPECT_EQ(rowsPushedByRewrap(c.columns, whole, begun), c.pushed);
+    if (c.pushed >= 0) {
+        EXPECT_EQ(whole, c.whole);
+        EXPECT_EQ(begun, c.begun);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RewrapTest, ::testing::ValuesIn(rewrapCases));
+
+// The top rows the terminal holds in its scrollback leave its screen by a
+// delete as they scroll off, the rows after them into its scrollback; a top
+// row written over in place is no longer counted.
+TEST_F(RendererTest, TopRowsInTheScrollbackLeaveByADelete) {
+    renderer.erasesInColour = renderer.rewrapsWrittenCells = true;
+    openHostTerminal(screenRows, screenColumns);
+    setColours(7, 0);
+    clearScreen();
+    moveCursor(1, 1);
+    for (int line = 1; line <= 5; ++line) {
+        writeText(Text(("line " + std::to_string(line)).c_str()));
+        newLine();
+    }
+    renderToTerminal();
+    feedHostTerminal(takeTestOutput());
+    renderer.topRowsInScrollback = 2;
+    scrollRows(1, screenRows - 1, 3, 7);
+    renderToTerminal();
+    std::string out = takeTestOutput();
+    feedHostTerminal(out);
+    EXPECT_NE(out.find("\x1b[2M"), std::string::npos) << out;
+    EXPECT_EQ(renderer.topRowsInScrollback, 0);
+    EXPECT_EQ(hostDifference(), "");
+    // (The stand-in keeps rows deleted at its top too; tmux does not: the
+    // end-to-end tests count its history.)
+    EXPECT_EQ(out.find("\n"), out.rfind("\n")) << out;  // the third row alone scrolls
+
+    renderer.topRowsInScrollback = 2;
+    moveCursor(2, 1);
+    writeText("over");
+    renderToTerminal();
+    feedHostTerminal(takeTestOutput());
+    EXPECT_EQ(renderer.topRowsInScrollback, 1);
+    closeHostTerminal();
 }
 
 }  // namespace
