@@ -157,6 +157,37 @@ class ScrollbackTest(ZerakTestCase):
         self.assertGreater(len(numbers), 100)
         self.assertEqual(numbers, list(range(1, numbers[-1] + 1)))
 
+    def test_narrowings_while_a_command_floods_neither_repeat_nor_lose_lines(self):
+        # tmux rewraps the pane's rows at each narrowing and pushes what no
+        # longer fits into its history, while zerak's frames made for the
+        # wider pane may still be on their way; zerak's rows of short text
+        # and its rows longer than the new width, pushed there while it still
+        # shows them, must each reach the history once.
+        for dashes in (0, 60):
+            with self.subTest(row_length=dashes), \
+                    self.session(whole_pane=True, env={"TERM": "tmux-256color"}) as s:
+                s.wait_for_prompt()
+                tail = " " + "-" * dashes if dashes else ""
+                # tmux keeps 2,000 lines; a long line written at 40 columns takes two.
+                last = 700 if dashes else 1900
+                s.write_file("writer.sh", "i=0\nwhile test $i -lt %d && ! test -e stop; do\n"
+                             "  i=$((i+1)); echo \"$i%s\"\n  case $i in *0) sleep 0.004;; esac\n"
+                             "  test $i = 100 && >started\ndone\n" % (last, tail))
+                s.line("sh writer.sh")
+                s.wait_for_file("started")
+                for width in (70, 60, 50, 45, 40):
+                    s._tmux("resize-window", "-t", "main", "-x", str(width), "-y", "25")
+                    time.sleep(0.1)
+                s.width = 40
+                s.release("stop")
+                s.wait_for_prompt()
+                s.resize(80, 25)
+                s.wait_for_prompt()
+                joined = s._tmux("capture-pane", "-t", "main", "-p", "-J", "-S", "-").split("\n")
+                numbers = [int(m.group(1)) for m in (re.fullmatch(r"(\d+)(?: -+)?", t.strip()) for t in joined) if m]
+                self.assertGreater(len(numbers), 100)
+                self.assertEqual(numbers, list(range(1, numbers[-1] + 1)), numbers)
+
     def through_the_smallest_sizes(self, s):
         """Resizes the pane through SMALLEST_SIZES as fast as tmux takes it, back
         to 80x25 at the end, and checks that the terminal is still there."""
