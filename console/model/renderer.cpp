@@ -138,7 +138,7 @@ void renderFrame() {
     int column = cursorColumn();
     if (row <= renderer.rows && column <= renderer.columns &&
         (renderer.cursorRow != row || renderer.cursorColumn != column)) {
-        appendCursorMove(out, row, column);
+        appendMoveFromCursor(out, row, column);
         renderer.cursorRow = row;
         renderer.cursorColumn = column;
     }

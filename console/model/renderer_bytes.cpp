@@ -26,6 +26,23 @@ void appendCursorMove(std::string& out, int row, int column) {
     out += 'H';
 }
 
+void appendMoveFromCursor(std::string& out, int row, int column) {
+    if (renderer.cursorRow != row || row != renderer.rows || renderer.guest) {
+        appendCursorMove(out, row, column);
+        return;
+    }
+    int from = renderer.cursorColumn;
+    if (from == unknown || from > column) {
+        out += '\r';
+        from = 1;
+    }
+    if (column > from) {
+        out += "\033[";
+        appendNumber(out, column - from);
+        out += 'C';
+    }
+}
+
 namespace {
 
 int brightness(int colour) {

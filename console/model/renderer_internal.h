@@ -11,6 +11,12 @@ constexpr std::uint16_t unknownShown = 0xFFFF;
 constexpr int unknown = unknownState;
 
 void appendNumber(std::string& out, int number);
+// A move of the cursor from where the renderer knows it stands. Along the
+// terminal's bottom row it goes by a carriage return and a move to the
+// right, never by the row's number: a terminal that changed height before
+// it read the frame (tmux tells zerak later) has its cursor on its own
+// bottom row too, and the frame's line goes on being written there.
+void appendMoveFromCursor(std::string& out, int row, int column);
 void appendGlyph(std::string& out, int code);
 // The terminal shows the whole console (it is at least as large).
 bool terminalIsFull();

@@ -39,7 +39,7 @@ int eraseFrom(const Cell* model, const Cell* shown, Cell& blank) {
 
 void eraseToEndOfRow(int row, int fromColumn, const Cell& blank, Cell* shown) {
     std::string& out = renderer.out;
-    if (renderer.cursorRow != row || renderer.cursorColumn != fromColumn) appendCursorMove(out, row, fromColumn);
+    if (renderer.cursorRow != row || renderer.cursorColumn != fromColumn) appendMoveFromCursor(out, row, fromColumn);
     if (renderer.attribute != blank.attribute) {
         appendAttribute(out, blank.attribute);
         renderer.attribute = blank.attribute;
@@ -99,7 +99,7 @@ void renderCells(int row, const Cell* model) {
                     noteWritten(row, k, model);
                 }
             } else {
-                appendCursorMove(out, row, column);
+                appendMoveFromCursor(out, row, column);
             }
         }
         if (renderer.attribute != cell.attribute) {
@@ -110,10 +110,10 @@ void renderCells(int row, const Cell* model) {
         shown[column - 1] = cell;
         noteWritten(row, column, model);
         renderer.cursorRow = row;
-        // After the last column the terminal's wrap state is its own business.
+        // After the last column the terminal's wrap state is its own business;
+        // the cursor is still on the row (a carriage return finds its start).
         renderer.cursorColumn = column < screenColumns && column < renderer.columns ? column + 1
                                                                                      : unknown;
-        if (renderer.cursorColumn == unknown) renderer.cursorRow = unknown;
     }
     if (erase > 0) eraseToEndOfRow(row, erase, blank, shown);
 }

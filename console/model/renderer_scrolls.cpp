@@ -143,7 +143,7 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept, bool la
     if (distance < height) moveShownRows(event.top, event.bottom, distance);
     else forgetRows(event.top, event.bottom);
     setRegion(event);
-    appendCursorMove(out, event.bottom, 1);
+    appendMoveFromCursor(out, event.bottom, 1);
     renderer.cursorRow = event.bottom;
     renderer.cursorColumn = 1;
     bool atLineStart = true;
@@ -183,7 +183,8 @@ void replayScrollWithScrollback(const ScrollEvent& event, int firstKept, bool la
             appendGlyph(out, cell.code == unknownCode ? ' ' : cell.code);
         }
     }
-    renderer.cursorRow = renderer.cursorColumn = unknown;
+    // After the last scroll the cursor stands where its last row's cells left it.
+    if (!lastScroll) renderer.cursorRow = renderer.cursorColumn = unknown;
 }
 
 }  // namespace

@@ -130,32 +130,38 @@ class ScrollbackTest(ZerakTestCase):
                 s.wait_for_prompt()
                 self.assertEqual(self.numbered(s), list(range(1, last + 1)))
 
-    def test_shrinks_while_a_command_floods_neither_repeat_nor_lose_lines(self):
+    def test_changes_of_height_while_a_command_floods_neither_repeat_nor_lose_lines(self):
         # tmux changes the pane's height at once and tells zerak a little
         # later (up to a quarter of a second after an earlier resize): the
-        # frames zerak sends meanwhile were made for the taller pane, and
-        # tmux reads them at the shorter height. Several shrinks, close
-        # together, while a command writes lines steadily; the writer stops
-        # once they are done (at most 1,900 lines: tmux keeps 2,000).
-        s = self.session(whole_pane=True)
-        s.wait_for_prompt()
-        s.line("/T")
-        s.wait_for(lambda sc: not re.match(DATE_AND_TIME, sc.text(sc.height - 1)), what="no clock")
-        s.wait_for_prompt()
-        s.write_file("writer.sh", "i=0\nwhile test $i -lt 1900 && ! test -e stop; do\n"
-                     "  i=$((i+1)); echo $i\n  case $i in *0) sleep 0.004;; esac\n"
-                     "  test $i = 100 && >started\ndone\n")
-        s.line("sh writer.sh")
-        s.wait_for_file("started")
-        for height in (22, 19, 16, 13, 10):
-            s._tmux("resize-window", "-t", "main", "-x", "80", "-y", str(height))
-            time.sleep(0.1)
-        s.height = 10
-        s.release("stop")
-        s.wait_for_prompt()
-        numbers = self.numbered(s)
-        self.assertGreater(len(numbers), 100)
-        self.assertEqual(numbers, list(range(1, numbers[-1] + 1)))
+        # frames zerak sends meanwhile were made for the old height, and tmux
+        # reads them at the new one. The changes come close together while a
+        # command writes lines steadily, which goes on a while after them and
+        # stops when told (at most 1,900 lines: tmux keeps 2,000).
+        cases = (
+            ("five shrinks", (22, 19, 16, 13, 10)),
+            ("a shrink and back", (15, 25)),
+        )
+        for name, heights in cases:
+            with self.subTest(name), self.session(whole_pane=True) as s:
+                s.wait_for_prompt()
+                s.line("/T")
+                s.wait_for(lambda sc: not re.match(DATE_AND_TIME, sc.text(sc.height - 1)), what="no clock")
+                s.wait_for_prompt()
+                s.write_file("writer.sh", "i=0\nwhile test $i -lt 1900 && ! test -e stop; do\n"
+                             "  i=$((i+1)); echo $i\n  case $i in *0) sleep 0.004;; esac\n"
+                             "  test $i = 100 && >started\ndone\n")
+                s.line("sh writer.sh")
+                s.wait_for_file("started")
+                for height in heights:
+                    s._tmux("resize-window", "-t", "main", "-x", "80", "-y", str(height))
+                    time.sleep(0.1)
+                time.sleep(0.4)
+                s.height = heights[-1]
+                s.release("stop")
+                s.wait_for_prompt()
+                numbers = self.numbered(s)
+                self.assertGreater(len(numbers), 100)
+                self.assertEqual(numbers, list(range(1, numbers[-1] + 1)))
 
     def test_narrowings_while_a_command_floods_neither_repeat_nor_lose_lines(self):
         # tmux rewraps the pane's rows at each narrowing and pushes what no
