@@ -86,11 +86,15 @@ void sendScrolledOffRowsToScrollback(int alreadyThere = 0, int modelRowsLeaving 
 // the repaint would draw over.
 void pushTopRowsToScrollback(int count);
 // A terminal that rewraps the cells written and has narrowed to columns
-// splits each row written further than that into more lines, and pushes as
-// many lines off its top into its scrollback: how many of its top rows went
-// there whole, and how many at least in part. Returns how many lines it
-// pushed; -1 when how far some row was written is not known.
-int rowsPushedByRewrap(int columns, int& whole, int& begun);
+// splits each row written further than that into more lines (rowPieces), and
+// pushes as many lines off its top into its scrollback, less the room it has
+// above them (as many lines as it grew taller by and brought back from its
+// scrollback): of its rows firstRow to lastRow (those it kept as it changed
+// height), how many of the top ones went there whole, and how many at least
+// in part. Returns how many lines it pushed (none or fewer: room was left);
+// -1 when how far some row was written is not known.
+int rowPieces(int row, int columns);
+int rowsPushedByRewrap(int columns, int firstRow, int lastRow, int roomAbove, int& whole, int& begun);
 void eraseOutsideConsole();
 // Forgets what the terminal shows, so that the next frame repaints all.
 void forgetShownScreen();

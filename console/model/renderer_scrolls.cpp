@@ -313,23 +313,26 @@ void pushTopRowsToScrollback(int count) {
     renderer.cursorRow = renderer.cursorColumn = unknown;
 }
 
-int rowsPushedByRewrap(int columns, int& whole, int& begun) {
+int rowPieces(int row, int columns) {
+    int written = renderer.writtenColumns[row - 1];
+    return written > columns ? 1 + (written - 1) / columns : 1;
+}
+
+int rowsPushedByRewrap(int columns, int firstRow, int lastRow, int roomAbove, int& whole, int& begun) {
     whole = begun = 0;
     if (columns < 1) return -1;
-    int piecesOf[maximumScreenRows];
     int extra = 0;
-    for (int row = 1; row <= screenRows; ++row) {
-        int written = renderer.writtenColumns[row - 1];
-        if (written == unknown) return -1;
-        piecesOf[row - 1] = written > columns ? 1 + (written - 1) / columns : 1;
-        extra += piecesOf[row - 1] - 1;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (renderer.writtenColumns[row - 1] == unknown) return -1;
+        extra += rowPieces(row, columns) - 1;
     }
     // The terminal keeps its last rows on its screen: the first extra lines
-    // of the rewrapped rows are pushed off.
+    // of the rewrapped rows are pushed off, less the room it has above them.
+    extra -= roomAbove;
     int first = 0;
-    for (int row = 1; row <= screenRows && first < extra; ++row) {
+    for (int row = firstRow; row <= lastRow && first < extra; ++row) {
         ++begun;
-        first += piecesOf[row - 1];
+        first += rowPieces(row, columns);
         if (first <= extra) ++whole;
     }
     return extra;

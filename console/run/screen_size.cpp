@@ -69,7 +69,38 @@ struct ScrollbackAfterResize {
     int alreadyThere = 0;      // rows the terminal itself put there as it shrank
     int modelRowsLeaving = 0;  // the model's top rows that leave as the console shrinks
     int shownAgain = 0;        // lines of the scrollback it shows again above its rows as it grew
+    // A terminal that rewraps the cells written and also narrowed (after
+    // its change of height): the rows it kept, which it then rewrapped, and
+    // the lines it had brought back above them from its scrollback.
+    int rewrappedFirst = 0, rewrappedLast = 0, broughtBack = 0;
+    // The rows the console adds at its top as it grows (those that left it
+    // there earlier, else blank), when the terminal's own rows took all its
+    // screen: the lines it brought back went to its scrollback again.
+    int addedAboveInScrollback = 0;
 };
+
+// The row the cursor stands on after a terminal that rewraps the cells
+// written kept its rows down to lastRow, the cursor's among them, and
+// rewrapped them at columns: its line is as far from the bottom
+// as the lines after it (tmux keeps the cursor where it was in its line).
+// (rows: its height, less the blank rows it added below them as it grew.)
+int cursorRowAfterRewrap(int rows, int columns, int lastRow, int cursorRow, int cursorColumn) {
+    int after = 0;
+    for (int row = cursorRow + 1; row <= lastRow; ++row) after += rowPieces(row, columns);
+    int pieces = rowPieces(cursorRow, columns);
+    int written = renderer.writtenColumns[cursorRow - 1];
+    int cursorPiece = cursorColumn - 1 >= written ? pieces - 1 : (cursorColumn - 1) / columns;
+    if (cursorPiece > pieces - 1) cursorPiece = pieces - 1;
+    after += pieces - 1 - cursorPiece;
+    return rows - after;
+}
+
+// Whether how far each of the terminal's rows was written is known.
+bool writtenLengthsKnown(int rows) {
+    for (int row = 1; row <= rows; ++row)
+        if (renderer.writtenColumns[row - 1] == unknownState) return false;
+    return true;
+}
 
 // A terminal that changes height moves its rows (tmux and xterm do): a
 // taller one brings its scrollback's last lines back above them, a shorter
@@ -79,17 +110,59 @@ struct ScrollbackAfterResize {
 // last frame are passed on, as on a terminal that moves nothing) when the
 // cursor's place was not known, the width shrank (a terminal may rewrap its
 // lines) or the terminal changed again meanwhile.
-ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBefore, int consoleRows,
-                                       int consoleColumns) {
+ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBefore, int cursorColumnBefore,
+                                       int consoleRows, int consoleColumns) {
     ScrollbackAfterResize result;
     int rows = renderer.rows, columns = renderer.columns;
     if (!cursorQueriesAnswered || renderer.guest || renderer.noticeShown) return result;
-    if (cursorBefore < 1 || cursorBefore > oldRows || rows == oldRows || columns < oldColumns) return result;
+    if (cursorBefore < 1 || cursorBefore > oldRows || rows == oldRows) return result;
+    // Narrower too: a terminal that rewraps the cells written changes its
+    // height first, then rewraps its lines. Shorter, it drops the rows below
+    // its cursor first and puts the rest of those leaving into its
+    // scrollback; the cursor's row, where the rewrap leaves it, confirms
+    // that. Taller, it brings lines back from its scrollback above its rows
+    // and adds blank rows below for the rest; the cursor's row tells how
+    // many, as the lines below it are zerak's.
+    bool rewrapped = columns < oldColumns;
+    if (rewrapped && (!renderer.rewrapsWrittenCells || oldRows != screenRows || oldColumns != screenColumns ||
+                      cursorColumnBefore < 1 || !writtenLengthsKnown(oldRows)))
+        return result;
     if (rows < consoleRows || columns < consoleColumns) return result;  // the too-small notice
     int row = askTerminalCursorRow();
     int rowsNow = 0, columnsNow = 0;
     if (row < 1 || !readTerminalSize(rowsNow, columnsNow) || rowsNow != rows || columnsNow != columns)
         return result;
+    if (rewrapped && rows > oldRows) {
+        int needed = rows - oldRows;
+        int blankBelow = cursorRowAfterRewrap(rows, columns, oldRows, cursorBefore, cursorColumnBefore) - row;
+        if (blankBelow < 0 || blankBelow > needed) return result;
+        result.broughtBack = needed - blankBelow;
+        int lines = blankBelow;
+        for (int old = 1; old <= oldRows; ++old) lines += rowPieces(old, columns);
+        // What stands above zerak's rows is lines of the scrollback shown
+        // again, less those the console brings back itself.
+        int above = rows - lines;
+        int grown = consoleRows - screenRows;
+        int comingBack = grown > 0 && screen.rowsAboveCount < grown ? screen.rowsAboveCount : grown > 0 ? grown : 0;
+        result.shownAgain = above > comingBack ? above - comingBack : 0;
+        if (above < 0) result.addedAboveInScrollback = grown > 0 ? grown : 0;
+        result.rewrappedFirst = 1;
+        result.rewrappedLast = oldRows;
+        return result;
+    }
+    if (rewrapped) {
+        int needed = oldRows - rows;
+        int dropped = oldRows - cursorBefore < needed ? oldRows - cursorBefore : needed;
+        int pushed = needed - dropped;
+        int last = oldRows - dropped;
+        if (row != cursorRowAfterRewrap(rows, columns, last, cursorBefore, cursorColumnBefore))
+            return result;
+        result.alreadyThere = pushed;
+        result.modelRowsLeaving = screenRows > consoleRows ? screenRows - consoleRows : 0;
+        result.rewrappedFirst = pushed + 1;
+        result.rewrappedLast = last;
+        return result;
+    }
     if (rows > oldRows) {
         int moved = row - cursorBefore;
         if (moved < 0 || moved > rows - oldRows) return result;
@@ -112,28 +185,50 @@ ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBe
 struct PushedByNarrowing {
     int alreadyThere = 0;  // of the rows that left the console's top since the last frame
     int consoleRows = 0;   // of the console's own rows, from its top
+    bool rowsSplit = false;  // some of its rows now take more than one line
 };
 
 // Of the rows that left the console's top since the last frame, those it
 // pushed whole are not passed there again; the console's own rows it pushed
 // leave its screen by a delete once they scroll off.
-PushedByNarrowing takeRowsPushedByNarrowing(int oldRows, int oldColumns) {
+PushedByNarrowing takeRowsPushedByNarrowing(int oldRows, int oldColumns, const ScrollbackAfterResize& moved) {
     PushedByNarrowing pushed;
     if (!renderer.rewrapsWrittenCells || renderer.guest || renderer.noticeShown) return pushed;
-    if (renderer.columns >= oldColumns || renderer.rows != oldRows) return pushed;
-    if (oldRows != screenRows || oldColumns != screenColumns) return pushed;
+    if (renderer.columns >= oldColumns || oldRows != screenRows || oldColumns != screenColumns) return pushed;
+    // After a change of height, only the rows the terminal kept were
+    // rewrapped, after those it had put into its scrollback.
+    int first = 1, last = oldRows, before = 0;
+    if (moved.rewrappedFirst > 0) {
+        first = moved.rewrappedFirst;
+        last = moved.rewrappedLast;
+        before = moved.alreadyThere;
+    } else if (renderer.rows != oldRows) {
+        return pushed;
+    }
+    for (int row = first; row <= last; ++row)
+        if (renderer.writtenColumns[row - 1] != unknownState && rowPieces(row, renderer.columns) > 1)
+            pushed.rowsSplit = true;
+    pushed.consoleRows = moved.addedAboveInScrollback;
+    if (pushed.consoleRows > renderer.topRowsInScrollback) renderer.topRowsInScrollback = pushed.consoleRows;
     int whole = 0, begun = 0;
-    if (rowsPushedByRewrap(renderer.columns, whole, begun) <= 0) return pushed;
+    if (rowsPushedByRewrap(renderer.columns, first, last, moved.broughtBack, whole, begun) <= 0) return pushed;
+    whole += before;
+    begun += before;
     int leftTop = static_cast<int>(screen.scrolledOff.ends.size());
     if (screen.scrolledOff.overflowed) leftTop = 0;
+    leftTop += moved.modelRowsLeaving;
     pushed.alreadyThere = whole < leftTop ? whole : leftTop;
-    pushed.consoleRows = begun > leftTop ? begun - leftTop : 0;
+    pushed.consoleRows += begun > leftTop ? begun - leftTop : 0;
     if (pushed.consoleRows > renderer.topRowsInScrollback) renderer.topRowsInScrollback = pushed.consoleRows;
-    // Each part of a rewrapped row but its last runs on into the next line
-    // for the terminal, which would join them again as it widens, and pull
-    // lines back out of its scrollback in their place. Every row is erased
-    // whole, which ends that, before the repaint; so is the top row, where
-    // the rest of a row whose first part went to the scrollback may stand.
+    return pushed;
+}
+
+// Each part of a rewrapped row but its last runs on into the next line for
+// the terminal, which would join them again as it widens, and pull lines
+// back out of its scrollback in their place. Every row is erased whole,
+// which ends that, before the repaint; so is the top row, where the rest of
+// a row whose first part went to the scrollback may stand.
+void eraseRewrappedRows() {
     renderer.out += "\033[0m\033[r";
     for (int row = 1; row <= renderer.rows; ++row) {
         appendCursorMove(renderer.out, row, 1);
@@ -141,7 +236,6 @@ PushedByNarrowing takeRowsPushedByNarrowing(int oldRows, int oldColumns) {
     }
     renderer.attribute = renderer.cursorRow = renderer.cursorColumn = unknownState;
     renderer.regionTop = renderer.regionBottom = unknownState;
-    return pushed;
 }
 
 // At the prompt, the console's rows the terminal pushed off its top as it
@@ -165,18 +259,20 @@ bool takeTerminalSize() {
     if (!readTerminalSize(rows, columns)) return false;
     if (rows == renderer.rows && columns == renderer.columns) return false;
     int oldRows = renderer.rows, oldColumns = renderer.columns;
-    int cursorBefore = renderer.cursorRow;
+    int cursorBefore = renderer.cursorRow, cursorColumnBefore = renderer.cursorColumn;
     renderer.rows = rows;
     renderer.columns = columns;
     int consoleRows = 0, consoleColumns = 0;
     consoleSizeFor(rows, columns, consoleRows, consoleColumns);
-    ScrollbackAfterResize moved = measureRowsMoved(oldRows, oldColumns, cursorBefore, consoleRows, consoleColumns);
+    ScrollbackAfterResize moved = measureRowsMoved(oldRows, oldColumns, cursorBefore, cursorColumnBefore,
+                                                   consoleRows, consoleColumns);
     // A shorter terminal puts its top rows into its scrollback, those it
     // held there already too.
     if (rows < oldRows) renderer.topRowsInScrollback = 0;
-    PushedByNarrowing pushed = takeRowsPushedByNarrowing(oldRows, oldColumns);
-    if (moved.alreadyThere == 0) moved.alreadyThere = pushed.alreadyThere;
+    PushedByNarrowing pushed = takeRowsPushedByNarrowing(oldRows, oldColumns, moved);
+    if (pushed.alreadyThere > moved.alreadyThere) moved.alreadyThere = pushed.alreadyThere;
     pushTopRowsToScrollback(moved.shownAgain);
+    if (pushed.rowsSplit) eraseRewrappedRows();
     // A flood's rows that left the top since the last frame still reach the
     // scrollback, before the cells take the new size.
     sendScrolledOffRowsToScrollback(moved.alreadyThere, moved.modelRowsLeaving);

@@ -48,7 +48,8 @@ class ScrollbackTest(ZerakTestCase):
         # bar) rewrap as their text alone, and its rows longer than the new
         # width, which tmux pushed there while zerak still shows them, leave
         # its screen without going there a second time. Long rows come back
-        # whole in the history, as tmux joins the parts it rewrapped.
+        # whole in the history, as tmux joins the parts it rewrapped. Also
+        # when the height changes at the same time.
         short, long = "seq %d %d", "sh long.sh %d %d"
         cases = (
             ("halved and back", short, ("40x25", "80x25", "seq")),
@@ -61,10 +62,23 @@ class ScrollbackTest(ZerakTestCase):
             ("long rows twice narrower", long, ("50x25", "42x25", "80x25", "seq")),
             ("long rows, a window edge dragged", long,
              ("79x25", "78x25", "77x25", "75x25", "72x25", "71x25", "76x25", "70x25", "80x25", "seq")),
+            # A corner dragged: tmux changes the height first, then rewraps.
+            ("shorter and narrower", short, ("60x20", "80x25", "seq")),
+            ("long rows shorter and narrower, twice", long, ("60x20", "50x15", "80x25", "seq")),
+            ("long rows, output while shorter and narrower", long, ("60x20", "seq", "80x25")),
+            ("taller and narrower", short, ("60x30", "80x25", "seq")),
+            ("long rows taller and narrower", long, ("60x30", "80x25", "seq")),
+            ("long rows taller and wider", long, ("100x30", "80x25", "seq")),
         )
         for name, lines, steps in cases:
             with self.subTest(name), self.session(whole_pane=True, env={"TERM": "tmux-256color"}) as s:
                 s.write_file("long.sh", "seq -f '%%g %s' \"$1\" \"$2\"\n" % ("-" * 60))
+                s.wait_for_prompt()
+                # The clock off: after a change of height zerak asks where
+                # the cursor went, and a clock frame tmux reads before the
+                # question would move it back (test_a_change_of_height...).
+                s.line("/T")
+                s.wait_for(lambda sc: not re.match(DATE_AND_TIME, sc.text(sc.height - 1)), what="no clock")
                 s.wait_for_prompt()
                 s.line(lines % (1, 60))
                 s.wait_for_prompt()

@@ -297,7 +297,7 @@ TEST_P(RewrapTest, RowsPushedOffTheTopByANarrowing) {
     for (const auto& row : c.rows)
         if (row[0] > 0) renderer.writtenColumns[row[0] - 1] = row[1];
     int whole = -1, begun = -1;
-    EXPECT_EQ(rowsPushedByRewrap(c.columns, whole, begun), c.pushed);
+    EXPECT_EQ(rowsPushedByRewrap(c.columns, 1, screenRows, 0, whole, begun), c.pushed);
     if (c.pushed >= 0) {
         EXPECT_EQ(whole, c.whole);
         EXPECT_EQ(begun, c.begun);
