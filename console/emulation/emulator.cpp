@@ -31,6 +31,9 @@ void startEmulation(bool plainTextShortcut) {
     emulation.sequenceStage = 0;
     emulation.sequence.clear();
     emulation.lastPrinted = false;
+    // A combining mark joins nothing the last command's emulator put in a
+    // cell, though this one may have the same address.
+    emulation.lastGlyphTerminal = nullptr;
     emulation.characterSets = emulation.savedCharacterSets = CharacterSets();
     emulation.alternateScreen = false;
     emulation.mouse = MouseTracking::None;
@@ -61,6 +64,8 @@ void resizeEmulation(int oldRows, int oldColumns) {
     if (plainText.active) {
         // The fast path goes on from the cells' cursor; what it hands over moved with its row.
         PlainText& plain = plainText;
+        if (plain.characters == PlainText::Characters::Some)
+            plain.characters = PlainText::Characters::SomeBeforeResize;
         plain.lastRow += screenRows - oldRows;
         if (plain.lastRow < 1 || plain.lastColumn > screenColumns) plain.lastWasCharacter = false;
         if (plain.wrapPending && screen.column < screenColumns) {

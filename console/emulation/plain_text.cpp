@@ -36,7 +36,7 @@ size_t writePlainText(const char* bytes, size_t length) {
             plain.lastColumn = column;
             plain.lastCharacter = static_cast<char>(byte);
             plain.lastWasCharacter = true;
-            plain.anyCharacter = true;
+            plain.characters = PlainText::Characters::Some;
             if (column == screenColumns) plain.wrapPending = true;
             else ++column;
         } else if (byte == '\r') {
@@ -68,16 +68,19 @@ std::string cursorTo(int row, int column) {
 }  // namespace
 
 // The emulator takes over where the plain text left the cursor. It is given
-// the text's last character again, so that the character CSI b repeats is
-// the same. When the text ended on that character, it goes into its own
-// cell, which also leaves the cursor and a pending wrap as they were. After
-// a line end it goes into the top left cell, whose content is put back: the
-// emulator keeps no cells of its own, and the cursor is then moved on.
+// the text's last character again, in the cell the text put it in, so that
+// the character CSI b repeats is the same, and a combining mark that comes
+// when the cursor is back beside that cell (after a line feed and a reverse
+// index, say) joins it as it would had the emulator put it there. When the
+// text ended on that character, the cell still holds it, and writing it again
+// also leaves the cursor and a pending wrap as they were. After a line end
+// the cell may hold another row's text, scrolled into it: its content is put
+// back (the emulator keeps no cells of its own), and the cursor moved on.
 void handOverToEmulator() {
     PlainText& plain = plainText;
     plain.active = false;
     emulation.lastPrinted = plain.lastWasCharacter;
-    if (!plain.anyCharacter) {
+    if (plain.characters == PlainText::Characters::None) {
         std::string move = cursorTo(screen.row, screen.column);
         writeToEmulatorGuarded(move.data(), move.size());
         return;
@@ -85,13 +88,18 @@ void handOverToEmulator() {
     if (plain.lastWasCharacter) {
         std::string again = cursorTo(plain.lastRow, plain.lastColumn) + plain.lastCharacter;
         writeToEmulatorGuarded(again.data(), again.size());
-        return;
+    } else {
+        // A resize may have taken the cell away: then the top left one stands in.
+        bool kept = plain.lastRow >= 1 && plain.lastRow <= screenRows && plain.lastColumn <= screenColumns;
+        int lastRow = kept ? plain.lastRow : 1, lastColumn = kept ? plain.lastColumn : 1;
+        int row = screen.row, column = screen.column;
+        Cell underneath = cellAt(lastRow, lastColumn);
+        std::string again = cursorTo(lastRow, lastColumn) + plain.lastCharacter;
+        writeToEmulatorGuarded(again.data(), again.size());
+        cellAt(lastRow, lastColumn) = underneath;
+        std::string move = cursorTo(row, column);
+        writeToEmulatorGuarded(move.data(), move.size());
     }
-    int row = screen.row, column = screen.column;
-    Cell corner = cellAt(1, 1);
-    std::string again = cursorTo(1, 1) + plain.lastCharacter;
-    writeToEmulatorGuarded(again.data(), again.size());
-    putCell(1, 1, corner.code, corner.attribute);
-    std::string move = cursorTo(row, column);
-    writeToEmulatorGuarded(move.data(), move.size());
+    // After a resize the emulator joins no mark to a character before it.
+    if (plain.characters == PlainText::Characters::SomeBeforeResize) emulation.lastGlyphTerminal = nullptr;
 }

@@ -88,7 +88,10 @@ extern Emulation emulation;
 struct PlainText {
     bool active = false;
     bool wrapPending = false;       // a character went into the last column
-    bool anyCharacter = false;      // printable bytes came
+    // Whether printable bytes came, and whether the screen's size changed
+    // after the last (one value, the one store a character costs).
+    enum class Characters : unsigned char { None, Some, SomeBeforeResize };
+    Characters characters = Characters::None;
     bool lastWasCharacter = false;  // the last byte was a printable one
     int lastRow = 0, lastColumn = 0;
     char lastCharacter = ' ';

@@ -241,6 +241,9 @@ EMULATION.update({
     "reverse_screen": emulation(b"\x1b[31;42mcolour\x1b[?5hreversed\x1b[2K\x1b[?5l\x1b[?5h"),
     "repeat_after_sequence": emulation(b"+\x1b[1b\x1b[10b|\r\x1b[3b|\x1b[1m\x1b[3b\n\x1b[3bx\x1b7\x1b8\x1b[2b"),
     "protected_cells": emulation(b"ab\x1b[1\"qPROT\x1b[0\"qcd\x1b[?K\x1b[?2J\x1b[?1J\x1b[K"),
+    # Plain text, a line end, and the cursor back beside its last character
+    # before a combining mark, as the emulation target found it.
+    "combining_after_line_end": emulation("e\n\x1bM\u0301".encode(), colours=(7, 12), read_size=111),
 })
 
 

@@ -194,6 +194,32 @@ struct ConsoleState {
     bool operator==(const ConsoleState&) const = default;
 };
 
+ConsoleState shownState() {
+    ConsoleState state;
+    for (int row = 1; row <= screenRows; ++row)
+        for (int column = 1; column <= screenColumns; ++column) {
+            state.cells += static_cast<char>(readScreenCharacter(row, column));
+            state.cells += static_cast<char>(readScreenAttribute(row, column));
+        }
+    state.row = cursorRow();
+    state.column = cursorColumn();
+    return state;
+}
+
+// Where two states first differ, for a failure's message; empty if nowhere.
+std::string firstDifference(const ConsoleState& one, const ConsoleState& other) {
+    for (size_t i = 0; i < one.cells.size() && i < other.cells.size(); ++i)
+        if (one.cells[i] != other.cells[i])
+            return "row " + std::to_string(i / 2 / screenColumns + 1) + ", column " +
+                   std::to_string(i / 2 % screenColumns + 1) + (i % 2 ? " (attribute) " : " (character) ") +
+                   std::to_string(static_cast<unsigned char>(one.cells[i])) + " against " +
+                   std::to_string(static_cast<unsigned char>(other.cells[i]));
+    if (one.row != other.row || one.column != other.column)
+        return "the cursor at " + std::to_string(one.row) + "," + std::to_string(one.column) + " against " +
+               std::to_string(other.row) + "," + std::to_string(other.column);
+    return "";
+}
+
 ConsoleState runOutput(bool shortcut, const std::string& output, const std::vector<size_t>& cuts) {
     openMemoryConsole();
     setColours(7, 1);
@@ -205,14 +231,7 @@ ConsoleState runOutput(bool shortcut, const std::string& output, const std::vect
         at = cut;
     }
     feedTestEmulation(output.substr(at));
-    ConsoleState state;
-    for (int row = 1; row <= 25; ++row)
-        for (int column = 1; column <= 80; ++column) {
-            state.cells += static_cast<char>(readScreenCharacter(row, column));
-            state.cells += static_cast<char>(readScreenAttribute(row, column));
-        }
-    state.row = cursorRow();
-    state.column = cursorColumn();
+    ConsoleState state = shownState();
     endTestEmulation();
     return state;
 }
@@ -250,4 +269,66 @@ TEST(PlainTextTest, GivesWhatTheEmulatorGives) {
                 << "trial " << trial << ", row " << i / 160 + 1 << ", column " << i % 160 / 2 + 1
                 << (i % 2 ? " (attribute)" : " (character)");
     }
+}
+
+// The plain text's last character followed by a line end, then the cursor
+// back beside a character and a combining mark: the mark joins the
+// character the emulator would have put in that cell itself, and only that.
+TEST(PlainTextTest, AMarkAfterALineEndJoinsWhatTheEmulatorJoins) {
+    struct MarkCase {
+        const char* name;
+        int startRow, startColumn;
+        std::string output;
+        int row, column, code;  // a cell the mark may change, and what it holds after
+    };
+    const std::string acute = "\xCC\x81";
+    const MarkCase cases[] = {
+        {"a line feed and a reverse index", 10, 5, "e\n\033M" + acute, 10, 5, 0x82},
+        {"a carriage return and a move", 10, 5, "abe\r\033[8G" + acute, 10, 7, 0x82},
+        {"a line end and a move up", 10, 5, "xe\r\n\033[A\033[7G" + acute, 10, 6, 0x82},
+        {"the last column, a carriage return and a move back", 10, 1,
+         std::string(79, 'x') + "e\r\033[80G" + acute, 10, 80, 0x82},
+        // The same character elsewhere, in the top left cell: not joined.
+        {"the same character above, beside the cursor", 1, 1, "e\r\ne\n\033[1;2H" + acute, 1, 1, 'e'},
+        // The last character's row scrolled up: its cell holds the new line.
+        {"a scroll, then beside where it was", 25, 1, "e\n\033[A" + acute, 24, 1, 'e'},
+        {"a scroll, then beside its place", 25, 1, "e\n\033[25;2H" + acute, 25, 1, ' '},
+    };
+    for (const MarkCase& c : cases) {
+        ConsoleState shown[2];
+        for (bool shortcut : {false, true}) {
+            openMemoryConsole();
+            setColours(7, 1);
+            moveCursor(c.startRow, c.startColumn);
+            beginTestEmulation(shortcut);
+            feedTestEmulation(c.output);
+            EXPECT_EQ(readScreenCharacter(c.row, c.column), c.code)
+                << c.name << (shortcut ? ", plain text" : ", emulator alone");
+            shown[shortcut] = shownState();
+            endTestEmulation();
+        }
+        EXPECT_EQ(firstDifference(shown[true], shown[false]), "") << c.name;
+    }
+}
+
+// After a resize the emulator joins a mark to no character before it; the
+// plain text's last one is no exception.
+TEST(PlainTextTest, AMarkAfterAResizeJoinsNothing) {
+    for (const char* before : {"e", "e\r\n\033[A\033[6G"}) {
+        ConsoleState shown[2];
+        for (bool shortcut : {false, true}) {
+            openMemoryConsole();
+            setColours(7, 1);
+            moveCursor(10, 5);
+            beginTestEmulation(shortcut);
+            feedTestEmulation(before);
+            resizeMemoryConsole(20, 60);
+            feedTestEmulation("\xCC\x81");
+            EXPECT_EQ(readScreenCharacter(5, 5), 'e') << before << (shortcut ? ", plain text" : "");
+            shown[shortcut] = shownState();
+            endTestEmulation();
+        }
+        EXPECT_EQ(firstDifference(shown[true], shown[false]), "") << before;
+    }
+    openMemoryConsole();  // the classic size back for the other tests
 }
