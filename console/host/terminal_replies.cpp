@@ -1,6 +1,7 @@
 // The terminal's replies to zhelp's and zerak's questions: the cursor
-// position report (and the row of a cursor in the first column) and zerak's
-// cell attribute report, each taken out of the bytes that came.
+// position report (and the row of a cursor in the first column, never from
+// inside a paste) and zerak's cell attribute report, each taken out of the
+// bytes that came.
 #include "console/host/terminal_replies.h"
 
 #include <cstdio>
@@ -32,9 +33,14 @@ bool takeCellAttributeReply(std::string& received, int& attribute) {
     return true;
 }
 
-bool takeCursorRowReply(std::string& received, int& row) {
+bool takeCursorRowReply(std::string& received, int& row, bool inPaste) {
+    // What comes between a bracketed paste's markers is the paste's own
+    // text, however much of it looks like a reply.
     for (std::size_t start = received.find("\033["); start != std::string::npos;
          start = received.find("\033[", start + 1)) {
+        if (received.compare(start, 6, "\033[200~") == 0) inPaste = true;
+        if (received.compare(start, 6, "\033[201~") == 0) inPaste = false;
+        if (inPaste) continue;
         std::size_t digit = start + 2;
         int value = 0;
         while (digit < received.size() && received[digit] >= '0' && received[digit] <= '9' && value < 100000)

@@ -10,6 +10,7 @@ bool takeCursorPositionReply(std::string& received, int& row, int& column);
 // zerak's report of the cell attribute under the cursor, ESC [ > 437 ; n n.
 bool takeCellAttributeReply(std::string& received, int& attribute);
 // The cursor position report of a cursor in the first column, ESC [ row ; 1 R,
-// which no key sends (a modified F3 is ESC [ 1 ; 2-16 R); false while none
-// has come.
-bool takeCursorRowReply(std::string& received, int& row);
+// which no key sends (a modified F3 is ESC [ 1 ; 2-16 R), outside a
+// bracketed paste (inPaste: one was open before these bytes); false while
+// none has come.
+bool takeCursorRowReply(std::string& received, int& row, bool inPaste = false);

@@ -51,7 +51,8 @@ int askTerminalCursorRow() {
     std::string received;
     int row = 0;
     long long deadline = monotonicMilliseconds() + 1000;
-    while (!takeCursorRowReply(received, row)) {
+    bool inPaste = keyDecoder().isPasting();
+    while (!takeCursorRowReply(received, row, inPaste)) {
         long long left = deadline - monotonicMilliseconds();
         if (left <= 0) break;
         char bytes[256];

@@ -52,6 +52,10 @@ const RowCase rowCases[] = {
     {"\033[3;12R", false, 0, "\033[3;12R"},          // a cursor elsewhere
     {"\033[;1R", false, 0, "\033[;1R"},
     {"\033[12;1", false, 0, "\033[12;1"},            // not whole yet
+    // Pasted text that looks like a reply is the paste's, ended or not.
+    {"\033[200~\033[5;1R\033[201~", false, 0, "\033[200~\033[5;1R\033[201~"},
+    {"\033[200~x\033[5;1R", false, 0, "\033[200~x\033[5;1R"},
+    {"\033[200~\033[5;1R\033[201~\033[8;1R", true, 8, "\033[200~\033[5;1R\033[201~"},
 };
 
 TEST(TerminalRepliesTest, TheRowOfACursorInTheFirstColumnIsToldFromKeys) {
@@ -62,6 +66,12 @@ TEST(TerminalRepliesTest, TheRowOfACursorInTheFirstColumnIsToldFromKeys) {
         EXPECT_EQ(row, c.row) << c.received;
         EXPECT_EQ(received, c.left) << c.received;
     }
+    // The rest of a paste that began before the question.
+    std::string received = "\033[5;1R\033[201~\033[8;1R";
+    int row = 0;
+    EXPECT_TRUE(takeCursorRowReply(received, row, true));
+    EXPECT_EQ(row, 8);
+    EXPECT_EQ(received, "\033[5;1R\033[201~");
 }
 
 struct AttributeCase {
