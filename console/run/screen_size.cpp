@@ -42,17 +42,28 @@ int clampedTo(int value, int low, int high) { return value < low ? low : value >
 bool cursorQueriesAnswered = false;
 
 // The row the terminal's cursor stands on, asked of it from the first column
-// of that row (a reply no key looks like); 0 when it did not say within a
-// second (a late reply is swallowed as an unknown key sequence). What else
-// came meanwhile is keys, passed on in order.
-int askTerminalCursorRow() {
-    sendToTerminal("\r\033[6n");
+// of that row (a reply no key looks like), and then, from its bottom row
+// reached by a move down as far as the cursor goes, how tall its screen is
+// where it read the question (tmux changes its screen before the size it
+// gives the pseudo-terminal, and a burst of resizes that ends at the size it
+// began with gives one its screen never has). 0 for what it did not say
+// within a second (a late reply is swallowed as an unknown key sequence).
+// What else came meanwhile is keys, passed on in order.
+int askTerminalCursorRow(int& height) {
+    sendToTerminal("\r\033[6n\033[r\033[9999B\033[6n");
     renderer.cursorRow = renderer.cursorColumn = unknownState;
+    renderer.regionTop = renderer.regionBottom = unknownState;
     std::string received;
     int row = 0;
+    height = 0;
+    int* awaited = &row;
     long long deadline = monotonicMilliseconds() + 1000;
     bool inPaste = keyDecoder().isPasting();
-    while (!takeCursorRowReply(received, row, inPaste)) {
+    while (awaited) {
+        if (takeCursorRowReply(received, *awaited, inPaste)) {
+            awaited = awaited == &row ? &height : nullptr;
+            continue;
+        }
         long long left = deadline - monotonicMilliseconds();
         if (left <= 0) break;
         char bytes[256];
@@ -70,6 +81,7 @@ struct ScrollbackAfterResize {
     int alreadyThere = 0;      // rows the terminal itself put there as it shrank
     int modelRowsLeaving = 0;  // the model's top rows that leave as the console shrinks
     int shownAgain = 0;        // lines of the scrollback it shows again above its rows as it grew
+    int heightShown = 0;       // how tall the terminal said its screen is (0: not said)
     // A terminal that rewraps the cells written and also narrowed (after
     // its change of height): the rows it kept, which it then rewrapped, and
     // the lines it had brought back above them from its scrollback.
@@ -129,9 +141,10 @@ ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBe
                       cursorColumnBefore < 1 || !writtenLengthsKnown(oldRows)))
         return result;
     if (rows < consoleRows || columns < consoleColumns) return result;  // the too-small notice
-    int row = askTerminalCursorRow();
+    int row = askTerminalCursorRow(result.heightShown);
     int rowsNow = 0, columnsNow = 0;
-    if (row < 1 || !readTerminalSize(rowsNow, columnsNow) || rowsNow != rows || columnsNow != columns)
+    if (row < 1 || (result.heightShown > 0 && result.heightShown != rows) || !readTerminalSize(rowsNow, columnsNow) ||
+        rowsNow != rows || columnsNow != columns)
         return result;
     if (rewrapped && rows > oldRows) {
         int needed = rows - oldRows;
@@ -267,6 +280,14 @@ bool takeTerminalSize() {
     consoleSizeFor(rows, columns, consoleRows, consoleColumns);
     ScrollbackAfterResize moved = measureRowsMoved(oldRows, oldColumns, cursorBefore, cursorColumnBefore,
                                                    consoleRows, consoleColumns);
+    // The terminal's screen has the height it showed; the pseudo-terminal's
+    // follows. Back at the height it had, nothing changed on it.
+    if (moved.heightShown > 0 && moved.heightShown != rows) {
+        rows = renderer.rows = moved.heightShown;
+        if (rows == oldRows && columns == oldColumns) return false;
+        consoleSizeFor(rows, columns, consoleRows, consoleColumns);
+        moved = ScrollbackAfterResize();
+    }
     // A shorter terminal puts its top rows into its scrollback, those it
     // held there already too.
     if (rows < oldRows) renderer.topRowsInScrollback = 0;

@@ -154,6 +154,9 @@ class ScrollbackTest(ZerakTestCase):
         cases = (
             ("five shrinks", (22, 19, 16, 13, 10)),
             ("a shrink and back", (15, 25)),
+            # tmux gives the pseudo-terminal the size before the last of a
+            # burst that ends where it began, one its screen no longer has.
+            ("a shrink and back, twice", (15, 25, 15, 25)),
         )
         for name, heights in cases:
             with self.subTest(name), self.session(whole_pane=True) as s:

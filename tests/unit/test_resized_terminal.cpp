@@ -10,6 +10,8 @@
 #include "console/console.h"
 #include "console/model/renderer.h"
 #include "console/model/screen.h"
+#include "console/run/screen_size.h"
+#include "console/system/system.h"
 #include "console/system/memory/memory_console.h"
 #include "tests/support/host_terminal.h"
 
@@ -102,6 +104,27 @@ TEST(ResizedTerminal, EveryLineReachesTheScrollbackOnceInOrder) {
     for (const std::string& number : numbers) EXPECT_EQ(number, std::to_string(expected++));
     EXPECT_GE(expected, 176);  // the rest are on the screen
     closeHostTerminal();
+}
+
+// A terminal that leaves the question of where its cursor went unanswered
+// is waited for once, at the first change of height, and not asked again.
+TEST(ResizedTerminal, ATerminalThatDoesNotAnswerTheCursorQuestionIsAskedOnce) {
+    openMemoryConsole(25, 80);
+    askCursorAfterResizes();
+    moveCursor(24, 1);
+    takeTestOutput();
+    long long startMs = monotonicMilliseconds();
+    resizeMemoryConsole(20, 80);
+    EXPECT_NE(takeTestOutput().find("\033[6n"), std::string::npos);
+    EXPECT_GE(monotonicMilliseconds() - startMs, 1000);
+    const int heights[] = {25, 15, 30, 25};
+    for (int height : heights) {
+        startMs = monotonicMilliseconds();
+        resizeMemoryConsole(height, 80);
+        moveCursor(height < 25 ? height - 1 : 24, 1);
+        EXPECT_EQ(takeTestOutput().find("\033[6n"), std::string::npos) << height;
+        EXPECT_LT(monotonicMilliseconds() - startMs, 1000) << height;
+    }
 }
 
 }  // namespace
