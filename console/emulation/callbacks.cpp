@@ -146,6 +146,7 @@ void switchScreens(bool alternate) {
         markAllChanged();
     }
     emulation.alternateScreen = alternate;
+    screen.alternateShown = alternate;
 }
 
 namespace {

@@ -35,7 +35,7 @@ void startEmulation(bool plainTextShortcut) {
     // cell, though this one may have the same address.
     emulation.lastGlyphTerminal = nullptr;
     emulation.characterSets = emulation.savedCharacterSets = CharacterSets();
-    emulation.alternateScreen = false;
+    emulation.alternateScreen = screen.alternateShown = false;
     emulation.mouse = MouseTracking::None;
     emulation.mouseButtonsHeld = 0;
     emulation.repliesToSend.clear();

@@ -53,11 +53,14 @@ void keepRowsInScrollbackCounted(const ScrollEvent& event) {
 }
 
 // The first of a scroll's rows that leave the terminal's top which it
-// already holds in its scrollback leave by a delete of lines, which puts
-// nothing there; returns how many.
+// already holds in its scrollback (all of them on a command's alternate
+// screen) leave by a delete of lines, which puts nothing there; returns how
+// many.
 int deleteRowsInScrollback(const ScrollEvent& event, int distance) {
     int height = event.bottom - event.top + 1;
-    int count = renderer.topRowsInScrollback;
+    // A command's alternate screen keeps nothing there, as on a terminal
+    // that has one of its own.
+    int count = screen.alternateShown ? distance : renderer.topRowsInScrollback;
     if (count > distance) count = distance;
     if (count > height) count = height;
     if (count <= 0) return 0;
@@ -68,7 +71,8 @@ int deleteRowsInScrollback(const ScrollEvent& event, int distance) {
     appendNumber(out, count);
     out += 'M';
     moveShownRows(event.top, event.bottom, count);
-    renderer.topRowsInScrollback -= count;
+    if (renderer.topRowsInScrollback > count) renderer.topRowsInScrollback -= count;
+    else renderer.topRowsInScrollback = 0;
     renderer.cursorRow = renderer.cursorColumn = unknown;
     return count;
 }
@@ -236,7 +240,9 @@ int replayScroll(const ScrollEvent& event, int firstKept) {
     bool lastScroll = &event == &screen.scrollLog[screen.scrollLogLength - 1];
     keepRowsInScrollbackCounted(event);
     int deleted = kept && terminalIsFull() ? deleteRowsInScrollback(event, distance) : 0;
-    if (deleted == distance) return distance;
+    // (On the alternate screen the rows that came in and left within the
+    // frame go nowhere either.)
+    if (deleted == distance || (deleted > 0 && screen.alternateShown)) return distance;
     ScrollEvent rest = event;
     if (deleted > 0) rest.count -= deleted;
     return deleted + replayScrollLeft(rest, firstKept + deleted, lastScroll);

@@ -81,6 +81,9 @@ struct Screen {
     // A command's reverse screen (DECSCNM): every cell is shown with its
     // foreground and background swapped; the cells keep their own colours.
     bool reverseVideo = false;
+    // A command's alternate screen is shown: its rows are its own, and the
+    // terminal's scrollback keeps none of those that scroll off its top.
+    bool alternateShown = false;
     // A row whose scrolling is noted (the row a command started on, 0 for
     // none): whether a scroll has since moved other cells into it.
     int watchedRow = 0;

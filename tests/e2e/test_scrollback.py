@@ -211,6 +211,22 @@ class ScrollbackTest(ZerakTestCase):
                 self.assertGreater(len(numbers), 100)
                 self.assertEqual(numbers, list(range(1, numbers[-1] + 1)), numbers)
 
+    def test_a_commands_alternate_screen_leaves_nothing_in_the_history(self):
+        # A full-screen program's rows are its own: as in tmux's own
+        # alternate screen, none of those it scrolls reaches the history,
+        # line by line or a flood at once; the lines before it stay there.
+        s = self.session(whole_pane=True)
+        s.wait_for_prompt()
+        s.line("seq 1 40")
+        s.wait_for_prompt()
+        s.write_file("full.sh", "printf '\\033[?1049h'\nfor i in $(seq 1001 1030); do echo $i; sleep 0.01; done\n"
+                     "seq 2001 2500\nsleep 0.3\nprintf '\\033[?1049l'\n")
+        s.line("sh full.sh")
+        s.wait_for_prompt()
+        s.line("seq 41 60")
+        s.wait_for_prompt()
+        self.assertEqual(self.numbered(s), list(range(1, 61)))
+
     def through_the_smallest_sizes(self, s):
         """Resizes the pane through SMALLEST_SIZES as fast as tmux takes it, back
         to 80x25 at the end, and checks that the terminal is still there."""
