@@ -86,9 +86,9 @@ struct ScrollbackAfterResize {
     // its change of height): the rows it kept, which it then rewrapped, and
     // the lines it had brought back above them from its scrollback.
     int rewrappedFirst = 0, rewrappedLast = 0, broughtBack = 0;
-    // The rows the console adds at its top as it grows (those that left it
-    // there earlier, else blank), when the terminal's own rows took all its
-    // screen: the lines it brought back went to its scrollback again.
+    // The rows the console adds at its top as it grows (blank, then those
+    // that left it there earlier), down to the last that the terminal holds
+    // in its scrollback rather than on its screen.
     int addedAboveInScrollback = 0;
 };
 
@@ -106,6 +106,24 @@ int cursorRowAfterRewrap(int rows, int columns, int lastRow, int cursorRow, int 
     if (cursorPiece > pieces - 1) cursorPiece = pieces - 1;
     after += pieces - 1 - cursorPiece;
     return rows - after;
+}
+
+// How far the terminal had written each row the console keeps above its
+// top (by storage row) when it left: that is how long the terminal keeps
+// the line in its scrollback (unknownState: the row's text is taken).
+int rowsAboveWritten[maximumScreenRows];
+
+// How many lines a row the console keeps above its top takes on a terminal
+// that rewraps the cells written, at columns.
+int rowsAbovePieces(int storageRow, int columns) {
+    int length = rowsAboveWritten[storageRow];
+    if (length == unknownState) {
+        const Cell* cells = screen.storage[storageRow];
+        length = screen.keptWidth[storageRow];
+        std::uint8_t fill = length > 0 ? cells[length - 1].attribute : 7;
+        while (length > 0 && cells[length - 1].code == ' ' && cells[length - 1].attribute == fill) --length;
+    }
+    return length > columns ? 1 + (length - 1) / columns : 1;
 }
 
 // Whether how far each of the terminal's rows was written is known.
@@ -158,8 +176,22 @@ ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBe
         int above = rows - lines;
         int grown = consoleRows - screenRows;
         int comingBack = grown > 0 && screen.rowsAboveCount < grown ? screen.rowsAboveCount : grown > 0 ? grown : 0;
-        result.shownAgain = above > comingBack ? above - comingBack : 0;
-        if (above < 0) result.addedAboveInScrollback = grown > 0 ? grown : 0;
+        // The console's new top rows are blank, then those it brings back
+        // (oldest first), which are the scrollback's last lines, rewrapped
+        // too; the terminal shows only the newest of those, as many as fit
+        // in the lines it left above its rows. The rest are in its
+        // scrollback, and so are its rows' first lines it pushed there.
+        int shownOfThem = 0, linesOfThem = 0, lineLeft = above;
+        for (int index = screen.rowsAboveCount - 1; index >= screen.rowsAboveCount - comingBack; --index) {
+            int pieces = rowsAbovePieces(screen.rowsAbove[index], columns);
+            linesOfThem += pieces;
+            if (lineLeft >= pieces && shownOfThem == screen.rowsAboveCount - 1 - index) {
+                lineLeft -= pieces;
+                ++shownOfThem;
+            }
+        }
+        result.shownAgain = above > linesOfThem ? above - linesOfThem : 0;
+        if (grown > 0 && (above < 0 || comingBack > shownOfThem)) result.addedAboveInScrollback = grown - shownOfThem;
         result.rewrappedFirst = 1;
         result.rewrappedLast = oldRows;
         return result;
@@ -199,7 +231,7 @@ ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBe
 struct PushedByNarrowing {
     int alreadyThere = 0;  // of the rows that left the console's top since the last frame
     int consoleRows = 0;   // of the console's own rows, from its top
-    bool rowsSplit = false;  // some of its rows now take more than one line
+    bool rowsSplit = false;  // what it shows was rewrapped
 };
 
 // Of the rows that left the console's top since the last frame, those it
@@ -219,9 +251,8 @@ PushedByNarrowing takeRowsPushedByNarrowing(int oldRows, int oldColumns, const S
     } else if (renderer.rows != oldRows) {
         return pushed;
     }
-    for (int row = first; row <= last; ++row)
-        if (renderer.writtenColumns[row - 1] != unknownState && rowPieces(row, renderer.columns) > 1)
-            pushed.rowsSplit = true;
+    // (Lines of its scrollback shown again may have been rewrapped too.)
+    pushed.rowsSplit = true;
     pushed.consoleRows = moved.addedAboveInScrollback;
     if (pushed.consoleRows > renderer.topRowsInScrollback) renderer.topRowsInScrollback = pushed.consoleRows;
     int whole = 0, begun = 0;
@@ -298,6 +329,15 @@ bool takeTerminalSize() {
     // A flood's rows that left the top since the last frame still reach the
     // scrollback, before the cells take the new size.
     sendScrolledOffRowsToScrollback(moved.alreadyThere, moved.modelRowsLeaving);
+    // The rows about to leave the console's top, as long as the terminal
+    // has them in its scrollback.
+    static bool rowsAboveWrittenCleared = false;
+    if (!rowsAboveWrittenCleared) {
+        for (int& written : rowsAboveWritten) written = unknownState;
+        rowsAboveWrittenCleared = true;
+    }
+    for (int row = 1; row <= screenRows - consoleRows; ++row)
+        rowsAboveWritten[screen.rowOrder[row - 1]] = row <= oldRows ? renderer.writtenColumns[row - 1] : unknownState;
     if (consoleRows != screenRows || consoleColumns != screenColumns) {
         int oldConsoleRows = screenRows, oldConsoleColumns = screenColumns;
         resizeModel(consoleRows, consoleColumns);

@@ -50,7 +50,7 @@ class ScrollbackTest(ZerakTestCase):
         # its screen without going there a second time. Long rows come back
         # whole in the history, as tmux joins the parts it rewrapped. Also
         # when the height changes at the same time.
-        short, long = "seq %d %d", "sh long.sh %d %d"
+        short, long, mixed = "seq %d %d", "sh long.sh %d %d", "sh mixed.sh %d %d"
         cases = (
             ("halved and back", short, ("40x25", "80x25", "seq")),
             ("output while narrow", short, ("40x25", "seq", "80x25")),
@@ -69,10 +69,17 @@ class ScrollbackTest(ZerakTestCase):
             ("taller and narrower", short, ("60x30", "80x25", "seq")),
             ("long rows taller and narrower", long, ("60x30", "80x25", "seq")),
             ("long rows taller and wider", long, ("100x30", "80x25", "seq")),
+            # Every third row long: rows the console brought back from above
+            # its top are as long in tmux's history as tmux had them.
+            ("wider and shorter, then taller and narrower", mixed, ("90x15", "60x25", "80x25", "seq")),
+            ("narrower and shorter, then taller and narrower", mixed, ("79x15", "40x20", "80x25", "seq")),
+            ("through four sizes", mixed, ("80x40", "45x26", "100x20", "60x30", "80x25", "seq")),
         )
         for name, lines, steps in cases:
             with self.subTest(name), self.session(whole_pane=True, env={"TERM": "tmux-256color"}) as s:
                 s.write_file("long.sh", "seq -f '%%g %s' \"$1\" \"$2\"\n" % ("-" * 60))
+                s.write_file("mixed.sh", "i=$1; while [ $i -le $2 ]; do if [ $((i %% 3)) = 0 ]; "
+                             "then echo \"$i %s\"; else echo $i; fi; i=$((i+1)); done\n" % ("-" * 60))
                 s.wait_for_prompt()
                 # The clock off: after a change of height zerak asks where
                 # the cursor went, and a clock frame tmux reads before the
