@@ -110,7 +110,10 @@ void renderTooSmallNotice() {
 void renderFrame() {
     std::string& out = renderer.out;
     bool full = terminalIsFull();
+    std::size_t frameStart = out.size();
+    int startRow = renderer.cursorRow, startColumn = renderer.cursorColumn, startAttribute = renderer.attribute;
     if (renderer.reverseVideo != screen.reverseVideo) {
+        startAttribute = unknown;  // the colours saved at the start are drawn the other way now
         // Every cell's colours change on the terminal, none in the model.
         forgetRows(1, screenRows);
         markAllChanged();
@@ -136,6 +139,21 @@ void renderFrame() {
     }
     int row = cursorRow();
     int column = cursorColumn();
+    // A frame that draws elsewhere and leaves the cursor where it stood (the
+    // clock's) saves the cursor first and restores it after, rather than
+    // moving it back by row and column: a terminal that has just changed
+    // size, and has not said so yet, moved the cursor with its line, and the
+    // cursor's place after a resize is how zerak learns how far the rows
+    // moved.
+    if (!renderer.guest && startRow != unknown && startColumn != unknown && row == startRow &&
+        column == startColumn && out.size() > frameStart &&
+        (renderer.cursorRow != row || renderer.cursorColumn != column)) {
+        out.insert(frameStart, "\0337");
+        out += "\0338";
+        renderer.cursorRow = row;
+        renderer.cursorColumn = column;
+        renderer.attribute = startAttribute;  // the restore brings back the colours saved too
+    }
     if (row <= renderer.rows && column <= renderer.columns &&
         (renderer.cursorRow != row || renderer.cursorColumn != column)) {
         appendMoveFromCursor(out, row, column);

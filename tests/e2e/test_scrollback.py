@@ -80,12 +80,9 @@ class ScrollbackTest(ZerakTestCase):
                 s.write_file("long.sh", "seq -f '%%g %s' \"$1\" \"$2\"\n" % ("-" * 60))
                 s.write_file("mixed.sh", "i=$1; while [ $i -le $2 ]; do if [ $((i %% 3)) = 0 ]; "
                              "then echo \"$i %s\"; else echo $i; fi; i=$((i+1)); done\n" % ("-" * 60))
-                s.wait_for_prompt()
-                # The clock off: after a change of height zerak asks where
-                # the cursor went, and a clock frame tmux reads before the
-                # question would move it back (test_a_change_of_height...).
-                s.line("/T")
-                s.wait_for(lambda sc: not re.match(DATE_AND_TIME, sc.text(sc.height - 1)), what="no clock")
+                # The clock goes on: after a change of height zerak asks
+                # where the cursor went, and a clock frame tmux reads before
+                # the question leaves the cursor where tmux moved it.
                 s.wait_for_prompt()
                 s.line(lines % (1, 60))
                 s.wait_for_prompt()
@@ -110,9 +107,9 @@ class ScrollbackTest(ZerakTestCase):
                 # Each resize once zerak has sent all it drew: a frame the
                 # terminal reads after it has changed size was made for the
                 # old one, and its cursor move hides how the rows moved.
-                # (The clock is off for the same reason: its frame, sent once
-                # the terminal has changed size but before it tells zerak,
-                # which tmux does a little later, would do the same.)
+                # (The clock is off, so that nothing else is drawn meanwhile;
+                # its frames restore the cursor where the terminal left it,
+                # which the narrower-pane test checks.)
                 def resize(width, height):
                     s.wait_until_idle(s.program_pid())
                     s.resize(width, height)

@@ -159,8 +159,9 @@ TEST_F(KeyReaderTest, ClockRewriteSendsOnlyTheChangedDigit) {
     EXPECT_EQ(sent.find("10:30"), std::string::npos) << sent;
     EXPECT_NE(sent.find('2'), std::string::npos) << sent;
     // The hide, write and show reach the terminal as one write: the digit
-    // and the moves there and back, nothing else.
-    EXPECT_EQ(sent, "\033[24;19H2\033[25;9H");
+    // and the move there, between the cursor saved and restored (a terminal
+    // that changed size meanwhile has moved the cursor), nothing else.
+    EXPECT_EQ(sent, "\0337\033[24;19H2\0338");
     EXPECT_EQ(cursorRow(), 25);
     EXPECT_EQ(cursorColumn(), 9);
     EXPECT_TRUE(cursorIsVisible());
