@@ -19,6 +19,7 @@ void startEmulation(bool plainTextShortcut) {
     // emulator loops for ever.
     // The cancel before it ends a string the last command left open, which
     // would otherwise take this command's first bytes.
+    emulation.parserStage = Emulation::ParserStage::Normal;  // no Esc held from the last command
     writeToEmulatorGuarded("\x18 ", 2);
     setEmulatorCallbacks();
     emulation.defaultForeground = screen.attribute & 15;

@@ -35,20 +35,51 @@ void writeToEmulator(std::string& out) {
     out.clear();
 }
 
+// The emulator's parser keeps a string's bytes across its inputs only up to
+// its last NUL or control: the rest of an input's string part it loses, so
+// each input that ends inside a string is given a NUL to end with. An Esc
+// inside a string must come in the same input as the byte after it, with no
+// NUL, DEL or control between (the parser then takes a length of -1 for the
+// string at the "\\"): it is held back until that byte comes, the NULs and
+// DELs after it dropped and the controls passed ahead of it.
 void writeToEmulatorGuarded(const char* bytes, std::size_t length) {
     using Stage = Emulation::ParserStage;
     Emulation& e = emulation;
+    std::string& out = e.guarded;
+    out.clear();
     std::size_t from = 0;
+    auto passUpTo = [&](std::size_t end) {
+        out.append(bytes + from, end - from);
+        from = end;
+    };
     for (std::size_t i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);
         bool ends = false;
+        if (e.parserStage == Stage::StringEscape) {
+            bool control = c < 0x20 && c != 0x18 && c != 0x1A && c != 0x1B;
+            if (c == 0x00 || c == 0x7F) {
+                passUpTo(i);
+                from = i + 1;
+                continue;
+            }
+            if (control) continue;  // acts ahead of the Esc held
+            // The Esc held goes just before this byte.
+            passUpTo(i);
+            out += '\033';
+        }
         if (c == 0x00 || c == 0x7F) continue;
         if (c == 0x18 || c == 0x1A) {
             e.parserStage = Stage::Normal;
             continue;
         }
         if (c == 0x1B) {
-            e.parserStage = e.parserStage == Stage::String ? Stage::StringEscape : Stage::Escape;
+            if (e.parserStage == Stage::String) {
+                passUpTo(i);
+                from = i + 1;  // held
+                e.parserStage = Stage::StringEscape;
+            } else {
+                e.parserStage = Stage::Escape;
+            }
             continue;
         }
         if (c == 0x07 && e.parserStage == Stage::String) {
@@ -87,10 +118,14 @@ void writeToEmulatorGuarded(const char* bytes, std::size_t length) {
         if (!e.stringIsDevice || emulatorAnswersRequest(e.deviceRequest)) continue;
         // The bytes before it, then CAN for its end: what the emulator owes
         // for them comes first, then this reply.
-        vterm_input_write(e.terminal, bytes + from, i - from);
-        vterm_input_write(e.terminal, "\x18", 1);
+        passUpTo(i);
         from = i + 1;
+        out += '\x18';
+        vterm_input_write(e.terminal, out.data(), out.size());
+        out.clear();
         if (e.repliesToSend.size() < pendingInputLimit) e.repliesToSend += "\033P0$r\033\\";
     }
-    if (from < length) vterm_input_write(e.terminal, bytes + from, length - from);
+    passUpTo(length);
+    if (e.parserStage == Stage::String || e.parserStage == Stage::StringEscape) out += '\0';
+    if (!out.empty()) vterm_input_write(e.terminal, out.data(), out.size());
 }

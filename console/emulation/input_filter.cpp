@@ -81,9 +81,12 @@ void filterByte(unsigned char byte, std::string& out) {
         e.lastPrinted = true;
     }
     if (byte >= 0x80) {
-        // Ends an escape sequence under way, as it does in the emulator.
+        // Ends an escape sequence under way. The emulator would skip the
+        // byte and go on with the escape, so that what follows ("[" and
+        // digits, say) would be a sequence there and text here: CAN ends it
+        // there too, unseen.
         if (e.sequenceStage == 1) {
-            out += e.sequence;
+            out += '\x18';
             e.sequence.clear();
         }
         e.sequenceStage = 0;

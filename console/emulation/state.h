@@ -69,6 +69,7 @@ struct Emulation {
     int lastGlyphCount = 0;
     char32_t lastGlyphCharacters[VTERM_MAX_CHARS_PER_CELL] = {};
     std::string filtered;
+    std::string guarded;        // what the guard gives the emulator of one input
     std::string repliesToSend;  // what the emulator owes the command
     bool alternateScreen = false;
     MouseTracking mouse = MouseTracking::None;  // what the command asked for

@@ -244,6 +244,10 @@ EMULATION.update({
     # Plain text, a line end, and the cursor back beside its last character
     # before a combining mark, as the emulation target found it.
     "combining_after_line_end": emulation("e\n\x1bM\u0301".encode(), colours=(7, 12), read_size=111),
+    # A status request whose start came in an earlier read, and an Esc with
+    # a control before its "\\"; an Esc before a character that is not ASCII.
+    "status_request_torn": emulation(b"\x1bP52;$q;$qA\x07\x1bP$qr\x1b\r\\", colours=(7, 9), read_size=8),
+    "escape_before_not_ascii": emulation("\x1b\u039d[".encode() + b"2" * 60 + b"5b"),
 })
 
 

@@ -100,6 +100,14 @@ TEST_F(EmulationTest, AStatusRequestIsAnsweredInOrder) {
          "\033[3;4R" + invalid + "\033[3;4R"},
         {"the scroll region is the emulator's", {"\033P$qr\033\\"}, "\033P1$r1;25r\033\\"},
         {"the cursor shape is the emulator's", {"\033P$q q\033\\"}, "\033P1$r1 q\033\\"},
+        // The emulator loses a string's part at the end of each of its
+        // inputs, unless the guard keeps it, and miscounts the string when
+        // anything comes between its Esc and "\\".
+        {"a known setting torn", {"\033P$", "qr\033\\"}, "\033P1$r1;25r\033\\"},
+        {"a request's end alone in a later piece", {"\033P52;$q", ";$qA\a"}, ""},
+        {"torn after the Esc", {"\033P$qr\033", "\\"}, "\033P1$r1;25r\033\\"},
+        {"a control between the Esc and \\", {"\033P$qr\033\r\\"}, "\033P1$r1;25r\033\\"},
+        {"NUL and DEL between the Esc and \\", {std::string("\033P$qr\033\0\x7F\\", 9)}, "\033P1$r1;25r\033\\"},
         {"cancelled", {"\033P$qx\030\033[6n"}, "\033[10;1R"},
         {"abandoned by Esc", {"\033P$qx\033[6n\033\\"}, "\033[10;1R"},
         {"another device string", {"\033Pzz\033\\"}, ""},
@@ -112,6 +120,15 @@ TEST_F(EmulationTest, AStatusRequestIsAnsweredInOrder) {
         for (const std::string& piece : c.pieces) replies += feedTestEmulation(piece);
         EXPECT_EQ(replies, c.replies) << c.name;
     }
+}
+
+// An Esc followed by a character that is not ASCII ends there, in the
+// emulator as in the filter: what follows is text, not a sequence (where the
+// emulator took it as one, a long run of digits overflowed its number).
+TEST_F(EmulationTest, AnEscBeforeACharacterNotAsciiEndsThere) {
+    feedTestEmulation("\033\xC3\xA9[31mX\033(\xC3\xA9[2J");
+    EXPECT_EQ(cp437Bytes(screenRowText(10).substr(0, 12)), "\x82[31mX\x82[2J  ");
+    EXPECT_EQ(readScreenAttribute(10, 6), 0x17);
 }
 
 // A command that ends inside a device string does not leave it open for the next.
