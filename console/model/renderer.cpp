@@ -145,9 +145,11 @@ void renderFrame() {
     // size, and has not said so yet, moved the cursor with its line, and the
     // cursor's place after a resize is how zerak learns how far the rows
     // moved.
+    // Only from a known place: after a row's last column the terminal may
+    // be about to wrap, which a restore leaves as it is on some terminals.
     if (!renderer.guest && startRow != unknown && startColumn != unknown && row == startRow &&
-        column == startColumn && out.size() > frameStart &&
-        (renderer.cursorRow != row || renderer.cursorColumn != column)) {
+        column == startColumn && out.size() > frameStart && renderer.cursorRow != unknown &&
+        renderer.cursorColumn != unknown && (renderer.cursorRow != row || renderer.cursorColumn != column)) {
         out.insert(frameStart, "\0337");
         out += "\0338";
         renderer.cursorRow = row;
