@@ -2,8 +2,9 @@
 # Writes the seed corpora under tests/fuzz/corpus/<target>/: small inputs in
 # each target's own record format (see the comment above each target's entry
 # point) that reach the cases worth starting from. Rerun after a format change.
+# It writes only its own seeds: inputs a fuzzer found, kept in the same
+# folders by hand, are left as they are.
 import os
-import shutil
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -276,9 +277,9 @@ def render_seeds():
 
 
 def write(target, seeds):
+    # Inputs the fuzzers found, kept there by hand, stay beside these.
     folder = os.path.join(HERE, "corpus", target)
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
+    os.makedirs(folder, exist_ok=True)
     for name, data in seeds.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
