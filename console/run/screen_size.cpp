@@ -126,6 +126,13 @@ int rowsAbovePieces(int storageRow, int columns) {
     return length > columns ? 1 + (length - 1) / columns : 1;
 }
 
+// How many of the rows that left the console's top in an earlier shrink
+// come back as it grows by grown rows.
+int rowsComingBack(int grown) {
+    if (grown <= 0) return 0;
+    return screen.rowsAboveCount < grown ? screen.rowsAboveCount : grown;
+}
+
 // Whether how far each of the terminal's rows was written is known.
 bool writtenLengthsKnown(int rows) {
     for (int row = 1; row <= rows; ++row)
@@ -175,7 +182,7 @@ ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBe
         // again, less those the console brings back itself.
         int above = rows - lines;
         int grown = consoleRows - screenRows;
-        int comingBack = grown > 0 && screen.rowsAboveCount < grown ? screen.rowsAboveCount : grown > 0 ? grown : 0;
+        int comingBack = rowsComingBack(grown);
         // The console's new top rows are blank, then those it brings back
         // (oldest first), which are the scrollback's last lines, rewrapped
         // too; the terminal shows only the newest of those, as many as fit
@@ -215,7 +222,7 @@ ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBe
         // The rows that left the console's top in an earlier shrink come
         // back from the model: the terminal shows those again too.
         int grown = consoleRows - screenRows;
-        int comingBack = grown > 0 && screen.rowsAboveCount < grown ? screen.rowsAboveCount : grown > 0 ? grown : 0;
+        int comingBack = rowsComingBack(grown);
         result.shownAgain = moved > comingBack ? moved - comingBack : 0;
     } else {
         int pushed = cursorBefore - row;
@@ -231,7 +238,7 @@ ScrollbackAfterResize measureRowsMoved(int oldRows, int oldColumns, int cursorBe
 struct PushedByNarrowing {
     int alreadyThere = 0;  // of the rows that left the console's top since the last frame
     int consoleRows = 0;   // of the console's own rows, from its top
-    bool rowsSplit = false;  // what it shows was rewrapped
+    bool rewrapped = false;  // what it shows was rewrapped
 };
 
 // Of the rows that left the console's top since the last frame, those it
@@ -252,7 +259,7 @@ PushedByNarrowing takeRowsPushedByNarrowing(int oldRows, int oldColumns, const S
         return pushed;
     }
     // (Lines of its scrollback shown again may have been rewrapped too.)
-    pushed.rowsSplit = true;
+    pushed.rewrapped = true;
     pushed.consoleRows = moved.addedAboveInScrollback;
     if (pushed.consoleRows > renderer.topRowsInScrollback) renderer.topRowsInScrollback = pushed.consoleRows;
     int whole = 0, begun = 0;
@@ -325,7 +332,7 @@ bool takeTerminalSize() {
     PushedByNarrowing pushed = takeRowsPushedByNarrowing(oldRows, oldColumns, moved);
     if (pushed.alreadyThere > moved.alreadyThere) moved.alreadyThere = pushed.alreadyThere;
     pushTopRowsToScrollback(moved.shownAgain);
-    if (pushed.rowsSplit) eraseRewrappedRows();
+    if (pushed.rewrapped) eraseRewrappedRows();
     // A flood's rows that left the top since the last frame still reach the
     // scrollback, before the cells take the new size.
     sendScrolledOffRowsToScrollback(moved.alreadyThere, moved.modelRowsLeaving);
